@@ -1,0 +1,40 @@
+// Enciphering whole blocks of bytes at table speed, with the result of encipher_char.
+#pragma once
+#include "machine/machine.h"
+
+#include <cstddef>
+
+namespace zelvok {
+// Takes the machine setting when made and enciphers blocks in place, leaving the windows in
+// machine_state exactly where the same bytes through encipher_char would. The trace is never
+// printed, and nothing but this object may change the setting while it is in use.
+//
+// Between two moves of the middle rotor, a letter's path is the right rotor at its window (one
+// table row per window, the plugboard folded in), a fixed path through the slower wheels, and
+// the right rotor back. Each byte costs three look-ups and no unpredictable branch; the slow
+// paths are built the first time their middle and left windows come up.
+class stream_cipher {
+public:
+    stream_cipher();
+    void encipher(unsigned char* data, std::size_t size);
+
+private:
+    using row = std::array<std::uint8_t, 32>;  // indexed by a byte's letter bits, 0..31
+
+    void start_run();
+    const row& slow_path(int middle, int left);
+    std::array<std::uint8_t, 5> windows() const;
+
+    std::array<row, 52> in_, out_;  // by right window 0..51: the run's windows never wrap twice
+    std::array<row, 26 * 26> slow_;
+    std::array<bool, 26 * 26> built_{};
+    std::uint64_t right_notches_;   // bit w (and w + 26): the right rotor turns over at w
+    std::uint32_t middle_notches_;  // bit w: the middle rotor turns over at w
+    // A run: the key presses from one move of the middle rotor up to the next.
+    std::array<std::uint8_t, 5> before_;  // windows before the run's first key press
+    std::array<std::uint8_t, 5> after_;   // windows after it
+    const row* slow_now_ = nullptr;
+    unsigned done_ = 0;    // letters of the run already enciphered
+    unsigned length_ = 0;  // letters in the run
+};
+}  // namespace zelvok
