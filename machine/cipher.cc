@@ -6,8 +6,11 @@ namespace zelvok {
 namespace {
 bool at_notch(int slot, const std::array<std::uint8_t, 5>& position)
 {
-    const rotor_spec& wheel = rotor_catalogue[machine_state.slot[slot]];
-    return wheel.notches.find(static_cast<char>('A' + position[slot])) != std::string_view::npos;
+    char window = static_cast<char>('A' + position[slot]);
+    for (char notch : rotor_catalogue[machine_state.slot[slot]].notches)
+        if (notch == window)
+            return true;
+    return false;
 }
 
 // The stages a signal passes, in order: right to left, the reflector, and back.
@@ -45,7 +48,7 @@ int encipher_char(int c)
         const rotor_spec& wheel = rotor_catalogue[machine_state.slot[slot]];
         int position = machine_state.position[slot];
         const letter_table& wiring = i < 5 ? wheel.forward : wheel.inverse;
-        int contact = (signal + position - wheel.ring + 26) % 26;
+        unsigned contact = static_cast<unsigned>(signal + position - wheel.ring + 26) % 26u;
         trace[3 + 2 * i] = static_cast<char>('A' + contact);
         trace[4 + 2 * i] = static_cast<char>('A' + wiring[contact]);
         signal = through_slot(wheel, position, wiring, signal);

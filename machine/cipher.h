@@ -11,8 +11,10 @@ void step_rotors(std::array<std::uint8_t, 5>& position);
 constexpr int through_slot(const rotor_spec& wheel, int position, const letter_table& wiring,
                            int signal)
 {
-    int contact = (signal + position - wheel.ring + 26) % 26;
-    return (wiring[contact] + wheel.ring - position + 26) % 26;
+    // Every sum lies in 1..76, so the unsigned remainder is exact.
+    unsigned contact = static_cast<unsigned>(signal + position - wheel.ring + 26) % 26u;
+    return static_cast<int>(static_cast<unsigned>(wiring[contact] + wheel.ring - position + 26) %
+                            26u);
 }
 
 // Steps the rotors and returns the enciphered letter in its own case for an ASCII letter;

@@ -23,15 +23,17 @@ stream_cipher::stream_cipher()
 {
     const rotor_spec& right = rotor_catalogue[machine_state.slot[4]];
     const letter_table& board = machine_state.plugboard;
-    for (std::size_t window = 0; window < in_.size(); ++window) {
-        in_[window].fill(0);
-        out_[window].fill(0);
+    for (int window = 0; window < 26; ++window) {
+        row& in = in_[window];
+        row& out = out_[window];
+        in.fill(0);
+        out.fill(0);
         for (std::size_t x = 0; x < board.size(); ++x) {
-            int w = static_cast<int>(window % 26);
-            in_[window][x] =
-                static_cast<std::uint8_t>(through_slot(right, w, right.forward, board[x]));
-            out_[window][x] = board[through_slot(right, w, right.inverse, static_cast<int>(x))];
+            in[x] = static_cast<std::uint8_t>(through_slot(right, window, right.forward, board[x]));
+            out[x] = board[through_slot(right, window, right.inverse, static_cast<int>(x))];
         }
+        in_[window + 26] = in;  // a run that passes Z goes on from A
+        out_[window + 26] = out;
     }
     start_run();
 }
@@ -73,8 +75,14 @@ void stream_cipher::start_run()
     // The first key press of the run is made here, before its letter is seen: should the
     // input end first, windows() still answers with the positions from before it.
     before_ = windows();
+    // The key press of encipher_char, on the notch bits: every notch is read before anything
+    // moves, and a middle rotor on its own notch steps again, with the left one.
+    bool left = middle_notches_ >> before_[3] & 1u;
+    bool middle = (right_notches_ >> before_[4] & 1u) || left;
     after_ = before_;
-    step_rotors(after_);
+    after_[2] = static_cast<std::uint8_t>((before_[2] + left) % 26);
+    after_[3] = static_cast<std::uint8_t>((before_[3] + middle) % 26);
+    after_[4] = static_cast<std::uint8_t>((before_[4] + 1) % 26);
     // The run goes on while no key press moves the middle rotor: none at all when the middle
     // rotor stands on its notch (it steps again at once), else until the right one reaches its.
     if (middle_notches_ >> after_[3] & 1u)
@@ -89,14 +97,27 @@ void stream_cipher::start_run()
 
 void stream_cipher::encipher(unsigned char* data, std::size_t size)
 {
-    for (std::size_t k = 0; k < size; ++k) {
-        unsigned c = data[k];
-        unsigned u = (c | 32u) - 'a';  // 0..25 for exactly the 52 ASCII letters
-        unsigned letter = u < 26u;
-        unsigned window = after_[4] + done_;
-        unsigned out = out_[window][(*slow_now_)[in_[window][u & 31u]]];
-        data[k] = static_cast<unsigned char>(letter ? out + 'A' + (c & 32u) : c);
-        done_ += letter;
+    unsigned char* end = data + size;
+    while (data != end) {
+        // Each byte is at most one letter, so the next (length_ - done_) bytes cannot run past
+        // the end of the run; the state sits in locals, which stores to data cannot alias.
+        unsigned done = done_;
+        std::size_t span =
+            std::min<std::size_t>(length_ - done, static_cast<std::size_t>(end - data));
+        const row* in = &in_[after_[4]];
+        const row* out = &out_[after_[4]];
+        const row& slow = *slow_now_;
+        for (unsigned char* stop = data + span; data != stop; ++data) {
+            unsigned c = *data;
+            unsigned u = (c | 32u) - 'a';  // 0..25 for exactly the 52 ASCII letters
+            unsigned letter = u < 26u;
+            unsigned e = out[done][slow[in[done][u & 31u]]];
+            // A select by mask, not by a branch that mixed text would make unpredictable.
+            unsigned enciphered = e + 'A' + (c & 32u);
+            *data = static_cast<unsigned char>(c ^ ((c ^ enciphered) & (0u - letter)));
+            done += letter;
+        }
+        done_ = done;
         if (done_ == length_)
             start_run();
     }
