@@ -139,6 +139,8 @@ TEST(Cli, InformationOptions)
 
 TEST(Cli, HelpNamesTheProgramAsInvoked)
 {
+    if (wrapped())
+        GTEST_SKIP() << "a checker finds the program on PATH by its name alone";
     scratch_dir dir;
     program_result r = run_program({{"./bin/my zelvok", "--help"}, "", "", "", dir.path()});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
@@ -155,6 +157,19 @@ TEST(Cli, OptionErrors)
         {"no_abbreviation", {"--he"}, "", "", "zelvok: unrecognized option --he\n", 1},
         {"case_counts", {"--HELP"}, "", "", "zelvok: unrecognized option --HELP\n", 1},
         {"high_bytes", {"-\xff"}, "", "", "zelvok: unrecognized option -\xff\n", 1},
+        {"high_bytes_long",
+         {"--\xe9t\xe9=\x80"},
+         "",
+         "",
+         "zelvok: unrecognized option --\xe9t\xe9\n",
+         1},
+        {"high_bytes_key",
+         {"-k", "b Beta I II III 1 1 1 1 AAAA \xc3\xa9"},
+         "",
+         "Bad plugboard setting\n",
+         "",
+         1},
+        {"high_bytes_operand", {"\xe9\xff", "out"}, "", "", "zelvok: cannot open \xe9\xff\n", 1},
         {"key_missing", {"-k"}, "", "", "zelvok: -k needs an argument\n", 1},
         {"key_missing_cluster", {"-fk"}, "", "", "zelvok: -k needs an argument\n", 1},
         {"key_long_missing", {"--key"}, "", "", "zelvok: --key needs an argument\n", 1},

@@ -42,6 +42,12 @@ void write_file(const std::string& path, const std::string& content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
+bool wrapped()
+{
+    const char* wrapper = std::getenv("ZELVOK_TEST_WRAPPER");
+    return wrapper && *wrapper;
+}
+
 program_result run_program(const program_run& run)
 {
     scratch_dir io;  // the captured streams, kept apart from the files under test
@@ -58,16 +64,29 @@ program_result run_program(const program_run& run)
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!run.dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, run.dir.c_str());
-    std::vector<std::string> args = run.args;
+    // ZELVOK_TEST_WRAPPER, such as "valgrind -q --error-exitcode=99", runs the program under
+    // a checker, which is given argv[0] to find on a PATH that leads to the built program.
+    std::vector<std::string> args;
+    std::string program = ZELVOK_BIN;
+    if (const char* wrapper = std::getenv("ZELVOK_TEST_WRAPPER"); wrapper && *wrapper) {
+        std::istringstream words(wrapper);
+        for (std::string w; words >> w;)
+            args.push_back(w);
+        program = args.front();
+        std::string bin = ZELVOK_BIN;
+        std::string path = bin.substr(0, bin.rfind('/')) + ":" + std::getenv("PATH");
+        setenv("PATH", path.c_str(), 1);
+    }
+    args.insert(args.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    int failed = posix_spawn(&pid, ZELVOK_BIN, &actions, nullptr, argv.data(), environ);
+    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
-        throw std::runtime_error("cannot start " ZELVOK_BIN);
+        throw std::runtime_error("cannot start " + program);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     program_result result;

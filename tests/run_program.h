@@ -19,6 +19,9 @@ struct program_result {
 
 program_result run_program(const program_run& run);
 
+// True when the program runs under a checker, which cannot start it under any name.
+bool wrapped();
+
 // A fresh directory, removed with all it holds when the object goes.
 class scratch_dir {
 public:
