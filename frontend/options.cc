@@ -15,16 +15,17 @@ int next_short(option_scanner& scan)
 {
     char* element = scan.argv[scan.next_index];
     char c = element[scan.cluster_pos];
-    const option_spec* spec = scan.options;
-    while (spec->name != nullptr && !(spec->val > 0 && spec->val == static_cast<unsigned char>(c)))
-        ++spec;
-    if (spec->name == nullptr) {
+    const option_spec* entry = scan.options;
+    while (entry->name != nullptr &&
+           !(entry->val > 0 && entry->val == static_cast<unsigned char>(c)))
+        ++entry;
+    if (entry->name == nullptr) {
         ++scan.cluster_pos;
         return report_short(scan, c, '?');
     }
-    if (!spec->has_arg) {
+    if (!entry->has_arg) {
         ++scan.cluster_pos;
-        return spec->val;
+        return entry->val;
     }
     // The argument is the rest of the element, whatever it holds, or else the next element,
     // whatever it begins with.
@@ -39,7 +40,7 @@ int next_short(option_scanner& scan)
     } else {
         return report_short(scan, c, ':');
     }
-    return spec->val;
+    return entry->val;
 }
 
 int next_long(option_scanner& scan)
@@ -47,27 +48,27 @@ int next_long(option_scanner& scan)
     char* element = scan.argv[scan.next_index];
     char* name = element + 2;
     std::size_t length = std::strcspn(name, "=");
-    const option_spec* spec = scan.options;
+    const option_spec* entry = scan.options;
     // Names match whole and exactly: no abbreviation, no folding of case.
-    while (spec->name != nullptr &&
-           !(std::strlen(spec->name) == length && std::strncmp(spec->name, name, length) == 0))
-        ++spec;
+    while (entry->name != nullptr &&
+           !(std::strlen(entry->name) == length && std::strncmp(entry->name, name, length) == 0))
+        ++entry;
     bool has_value = name[length] == '=';
     if (has_value)
         name[length] = '\0';
-    if (spec->name == nullptr) {
+    if (entry->name == nullptr) {
         scan.text = element;
         scan.next_index += 1;
         return '?';
     }
-    if (has_value && !spec->has_arg) {
+    if (has_value && !entry->has_arg) {
         scan.text = element;
         return ';';
     }
     if (has_value) {
         scan.text = name + length + 1;
         scan.next_index += 1;
-    } else if (!spec->has_arg) {
+    } else if (!entry->has_arg) {
         scan.next_index += 1;
     } else if (scan.next_index + 1 < scan.argc) {
         scan.text = scan.argv[scan.next_index + 1];
@@ -77,7 +78,7 @@ int next_long(option_scanner& scan)
         return ':';
     }
     scan.long_name = name;
-    return spec->val;
+    return entry->val;
 }
 }  // namespace
 

@@ -17,9 +17,10 @@ const char* dest_path = nullptr;
 namespace {
 using block = std::array<unsigned char, 64 * 1024>;
 
-[[noreturn]] void fail(const char* format, const char* path, const char* other = nullptr)
+// Reports a failure on one file ("zelvok: cannot open %s") and ends the program.
+[[noreturn]] void fail(const char* format, const char* path)
 {
-    std::fprintf(stderr, format, path, other);
+    std::fprintf(stderr, format, path);
     end_program(1);
 }
 
@@ -58,8 +59,10 @@ void run_files()
     if (dest < 0 || fstat(dest, &dest_stat) != 0)
         fail("zelvok: cannot open %s\n", dest_path);
     if (S_ISREG(dest_stat.st_mode)) {
-        if (dest_stat.st_dev == source_stat.st_dev && dest_stat.st_ino == source_stat.st_ino)
-            fail("zelvok: %s and %s are the same file\n", source_path, dest_path);
+        if (dest_stat.st_dev == source_stat.st_dev && dest_stat.st_ino == source_stat.st_ino) {
+            std::fprintf(stderr, "zelvok: %s and %s are the same file\n", source_path, dest_path);
+            end_program(1);
+        }
         if (ftruncate(dest, 0) != 0)
             fail("zelvok: cannot write %s\n", dest_path);
     }
