@@ -48,10 +48,11 @@ int encipher_char(int c)
         const rotor_spec& wheel = rotor_catalogue[machine_state.slot[slot]];
         int position = machine_state.position[slot];
         const letter_table& wiring = i < 5 ? wheel.forward : wheel.inverse;
-        unsigned contact = static_cast<unsigned>(signal + position - wheel.ring + 26) % 26u;
+        unsigned contact = entry_contact(wheel, position, signal);
+        int wired = wiring[contact];
         trace[3 + 2 * i] = static_cast<char>('A' + contact);
-        trace[4 + 2 * i] = static_cast<char>('A' + wiring[contact]);
-        signal = through_slot(wheel, position, wiring, signal);
+        trace[4 + 2 * i] = static_cast<char>('A' + wired);
+        signal = exit_signal(wheel, position, wired);
     }
     int out = machine_state.plugboard[signal];
     trace[21] = static_cast<char>('A' + signal);

@@ -118,9 +118,9 @@ def main():
     zelvok = os.path.abspath(sys.argv[1])
     cases = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        failures = [f for f in pool.map(lambda s: run_one(zelvok, s),
-                                        range(seed, seed + cases)) if f]
+    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        failures = [f for f in pool.map(run_one, [zelvok] * cases, range(seed, seed + cases),
+                                        chunksize=20) if f]
     for f in failures[:10]:
         print(f)
     print("%d passed, %d failed" % (cases - len(failures), len(failures)))
