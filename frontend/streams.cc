@@ -3,6 +3,7 @@
 #include "machine/stream_cipher.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,27 +25,49 @@ using block = std::array<unsigned char, 64 * 1024>;
     end_program(1);
 }
 
-// Copies in to out through the cipher; the names are what the messages quote.
-void encipher_stream(std::FILE* in, const char* in_name, std::FILE* out, const char* out_name)
+// Writes all of the bytes, however few the system takes at a time; false when it fails.
+bool write_all(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t put = write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Copies in to out through the cipher, each block as soon as it arrives, so that a filter on
+// a pipe or a terminal passes every line on without waiting for more. The names are what the
+// messages quote.
+void encipher_stream(int in, const char* in_name, int out, const char* out_name)
 {
     stream_cipher cipher;
     block buffer;
-    std::size_t got;
-    do {
-        got = std::fread(buffer.data(), 1, buffer.size(), in);
-        cipher.encipher(buffer.data(), got);
-        if (std::fwrite(buffer.data(), 1, got, out) != got) {
-            if (out == stdout)
-                end_program(1);  // which reports standard output itself
-            fail("zelvok: cannot write %s\n", out_name);
+    for (;;) {
+        ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("zelvok: cannot read %s\n", in_name);
         }
-    } while (got == buffer.size());
-    if (std::ferror(in))
-        fail("zelvok: cannot read %s\n", in_name);
+        cipher.encipher(buffer.data(), static_cast<std::size_t>(got));
+        if (!write_all(out, buffer.data(), static_cast<std::size_t>(got)))
+            fail("zelvok: cannot write %s\n", out_name);
+    }
 }
 }  // namespace
 
-void run_filter() { encipher_stream(stdin, "standard input", stdout, "standard output"); }
+void run_filter()
+{
+    // Nothing has gone to standard output through its buffer, which is bypassed here.
+    encipher_stream(STDIN_FILENO, "standard input", STDOUT_FILENO, "standard output");
+}
 
 void run_files()
 {
@@ -66,16 +89,10 @@ void run_files()
         if (ftruncate(dest, 0) != 0)
             fail("zelvok: cannot write %s\n", dest_path);
     }
-    std::FILE* in = fdopen(source, "rb");
-    std::FILE* out = fdopen(dest, "wb");
-    if (in == nullptr)
-        fail("zelvok: cannot open %s\n", source_path);
-    if (out == nullptr)
-        fail("zelvok: cannot open %s\n", dest_path);
-    encipher_stream(in, source_path, out, dest_path);
-    if (std::fclose(out) != 0)
+    encipher_stream(source, source_path, dest, dest_path);
+    if (close(dest) != 0)
         fail("zelvok: cannot write %s\n", dest_path);
-    std::fclose(in);
+    close(source);
 }
 
 void end_program(int status)

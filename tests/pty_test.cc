@@ -1,5 +1,6 @@
-// The console on a real terminal: each prompt must be on the screen before the console waits
-// for the next line, so a prompt held back in a buffer fails here.
+// zelvok on a real terminal: each prompt of the console, and each line of the filter, must be
+// on the screen before the program waits for more input, so output held back in a buffer
+// fails here.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -14,11 +15,11 @@
 namespace {
 class terminal_session {
 public:
-    terminal_session()
+    explicit terminal_session(const char* option = nullptr)
     {
         pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
-            execl(ZELVOK_BIN, "zelvok", static_cast<char*>(nullptr));
+            execl(ZELVOK_BIN, "zelvok", option, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -86,6 +87,17 @@ TEST(Terminal, EachPromptIsShownBeforeTheConsoleWaits)
               "bases abcd\r\nb Beta I II III 01 01 01 01 ABCD\r\n> ");
     session.type("quit\n");
     session.wait_for("quit\r\n");
+    EXPECT_EQ(session.exit_status(), 0);
+}
+TEST(Terminal, FilterPassesEachLineOnAsItArrives)
+{
+    terminal_session session("-f");
+    ASSERT_TRUE(session.started());
+    session.type("AAAAA\n");
+    EXPECT_EQ(session.wait_for("BDZGO\r\n"), "AAAAA\r\nBDZGO\r\n");
+    session.type("hello\n");
+    EXPECT_EQ(session.wait_for("jkgas\r\n"), "hello\r\njkgas\r\n");
+    session.type("\x04");  // end of input
     EXPECT_EQ(session.exit_status(), 0);
 }
 }  // namespace
