@@ -7,6 +7,31 @@
 
 namespace zelvok {
 namespace {
+// Every byte runs through the same three look-ups, with no test of whether it is a letter: a
+// letter's index is 0..25, any other byte's is 26, which every table maps to 26 again. Adding
+// the byte's offset then gives the letter in the byte's case, or the byte itself.
+constexpr std::uint8_t other = 26;
+
+struct byte_classes {
+    std::array<std::uint8_t, 256> index{}, offset{}, is_letter{};
+};
+
+constexpr byte_classes make_classes()
+{
+    byte_classes classes;
+    for (int c = 0; c < 256; ++c) {
+        int i = letter_index(c);
+        classes.index[c] = static_cast<std::uint8_t>(i < 0 ? other : i);
+        classes.offset[c] = static_cast<std::uint8_t>(i < 0 ? c - other : c - i);
+        classes.is_letter[c] = i >= 0;
+    }
+    return classes;
+}
+constexpr byte_classes classes = make_classes();
+static_assert(classes.index['q'] == 16 && classes.offset['q'] == 'a' &&
+              classes.index['@'] == other &&
+              static_cast<std::uint8_t>(other + classes.offset['@']) == '@');
+
 std::uint32_t notch_bits(int slot)
 {
     std::uint32_t bits = 0;
@@ -26,8 +51,8 @@ stream_cipher::stream_cipher()
     for (int window = 0; window < 26; ++window) {
         row& in = in_[window];
         row& out = out_[window];
-        in.fill(0);
-        out.fill(0);
+        in.fill(other);
+        out.fill(other);
         for (std::size_t x = 0; x < board.size(); ++x) {
             in[x] = static_cast<std::uint8_t>(through_slot(right, window, right.forward, board[x]));
             out[x] = board[through_slot(right, window, right.inverse, static_cast<int>(x))];
@@ -47,7 +72,7 @@ const stream_cipher::row& stream_cipher::slow_path(int middle, int left)
     const std::array<int, 7> slots = {3, 2, 1, 0, 1, 2, 3};
     std::array<int, 5> window = {machine_state.position[0], machine_state.position[1], left, middle,
                                  0};
-    path.fill(0);
+    path.fill(other);
     for (int x = 0; x < 26; ++x) {
         int signal = x;
         for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -109,13 +134,9 @@ void stream_cipher::encipher(unsigned char* data, std::size_t size)
         const row& slow = *slow_now_;
         for (unsigned char* stop = data + span; data != stop; ++data) {
             unsigned c = *data;
-            unsigned u = (c | 32u) - 'a';  // 0..25 for exactly the 52 ASCII letters
-            unsigned letter = u < 26u;
-            unsigned e = out[done][slow[in[done][u & 31u]]];
-            // A select by mask, not by a branch that mixed text would make unpredictable.
-            unsigned enciphered = e + 'A' + (c & 32u);
-            *data = static_cast<unsigned char>(c ^ ((c ^ enciphered) & (0u - letter)));
-            done += letter;
+            unsigned e = out[done][slow[in[done][classes.index[c]]]];
+            *data = static_cast<unsigned char>(e + classes.offset[c]);
+            done += classes.is_letter[c];
         }
         done_ = done;
         if (done_ == length_)

@@ -11,15 +11,16 @@ namespace zelvok {
 //
 // Between two moves of the middle rotor, a letter's path is the right rotor at its window (one
 // table row per window, the plugboard folded in), a fixed path through the slower wheels, and
-// the right rotor back. Each byte costs three look-ups and no unpredictable branch; the slow
-// paths are built the first time their middle and left windows come up.
+// the right rotor back. Every byte, letter or not, takes the same three look-ups and no branch
+// that mixed text could make unpredictable; the slow paths are built the first time their
+// middle and left windows come up.
 class stream_cipher {
 public:
     stream_cipher();
     void encipher(unsigned char* data, std::size_t size);
 
 private:
-    using row = std::array<std::uint8_t, 32>;  // indexed by a byte's letter bits, 0..31
+    using row = std::array<std::uint8_t, 32>;  // by letter index 0..25, and 26 for any other byte
 
     void start_run();
     const row& slow_path(int middle, int left);
