@@ -30,7 +30,7 @@ void apply_key(std::string_view key)
         end_program(1);
 }
 
-[[noreturn]] void usage_error(const char* format, std::string_view text)
+[[noreturn]] void option_error(const char* format, std::string_view text)
 {
     std::fprintf(stderr, format, static_cast<int>(text.size()), text.data());
     end_program(1);
@@ -41,8 +41,8 @@ void parse_command_line(int argc, char** argv)
 {
     option_scanner scan;
     scanner_init(scan, argc, argv, option_table);
-    for (;;) {
-        switch (scanner_next(scan)) {
+    for (int option; (option = scanner_next(scan)) != -1;) {
+        switch (option) {
         case 'h':
             std::printf(usage_text, argv[0]);
             end_program(0);
@@ -54,20 +54,17 @@ void parse_command_line(int argc, char** argv)
             end_program(0);
         case 'f':
             run_mode = mode::filter;
-            continue;
+            break;
         case 'k':
             apply_key(scan.text);
-            continue;
+            break;
         case ':':
-            usage_error("zelvok: %.*s needs an argument\n", scan.text);
+            option_error("zelvok: %.*s needs an argument\n", scan.text);
         case ';':
-            usage_error("zelvok: %.*s does not allow for arguments\n", scan.text);
-        case '?':
-            usage_error("zelvok: unrecognized option %.*s\n", scan.text);
-        default:
-            break;  // -1: the options have ended
+            option_error("zelvok: %.*s does not allow for arguments\n", scan.text);
+        default:  // '?'
+            option_error("zelvok: unrecognized option %.*s\n", scan.text);
         }
-        break;
     }
     int first = scan.next_index;
     if (first >= argc)
