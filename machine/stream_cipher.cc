@@ -100,14 +100,8 @@ void stream_cipher::start_run()
     // The first key press of the run is made here, before its letter is seen: should the
     // input end first, windows() still answers with the positions from before it.
     before_ = windows();
-    // The key press of encipher_char, on the notch bits: every notch is read before anything
-    // moves, and a middle rotor on its own notch steps again, with the left one.
-    bool left = middle_notches_ >> before_[3] & 1u;
-    bool middle = (right_notches_ >> before_[4] & 1u) || left;
     after_ = before_;
-    after_[2] = static_cast<std::uint8_t>((before_[2] + left) % 26);
-    after_[3] = static_cast<std::uint8_t>((before_[3] + middle) % 26);
-    after_[4] = static_cast<std::uint8_t>((before_[4] + 1) % 26);
+    step_rotors(after_);
     // The run goes on while no key press moves the middle rotor: none at all when the middle
     // rotor stands on its notch (it steps again at once), else until the right one reaches its.
     if (middle_notches_ >> after_[3] & 1u)
