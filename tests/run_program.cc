@@ -68,14 +68,20 @@ program_result run_program(const program_run& run)
     // a checker, which is given argv[0] to find on a PATH that leads to the built program.
     std::vector<std::string> args;
     std::string program = ZELVOK_BIN;
-    if (const char* wrapper = std::getenv("ZELVOK_TEST_WRAPPER"); wrapper && *wrapper) {
-        std::istringstream words(wrapper);
+    if (wrapped()) {
+        static const bool path_set = [] {
+            std::string bin = ZELVOK_BIN;
+            const char* path = std::getenv("PATH");
+            std::string dirs =
+                bin.substr(0, bin.rfind('/')) + (path ? std::string(":") + path : "");
+            return setenv("PATH", dirs.c_str(), 1) == 0;
+        }();
+        if (!path_set)
+            throw std::runtime_error("cannot set PATH");
+        std::istringstream words(std::getenv("ZELVOK_TEST_WRAPPER"));
         for (std::string w; words >> w;)
             args.push_back(w);
         program = args.front();
-        std::string bin = ZELVOK_BIN;
-        std::string path = bin.substr(0, bin.rfind('/')) + ":" + std::getenv("PATH");
-        setenv("PATH", path.c_str(), 1);
     }
     args.insert(args.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;
