@@ -1,11 +1,9 @@
 #include "frontend/command_line.h"
 
-#include "frontend/streams.h"
+#include "frontend/program.h"
 #include "frontend/texts.h"
-#include "machine/settings.h"
-#include "machine/tokens.h"
+#include "zelvok/settings.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace zelvok {
@@ -15,30 +13,26 @@ const option_spec option_table[] = {
 };
 
 namespace {
-// A key is a configuration line: rotors, rings, windows and plug pairs, read in that order
-// from one line. Longer keys are cut; the settings operations judge whatever is left.
-void apply_key(std::string_view key)
+// A key is a configuration line, read whole: a refusal prints the setting's own complaint on
+// standard output, as the console does, and ends the program.
+void read_key(machine& m, std::string_view key)
 {
-    char key_line[256];
-    int length = std::snprintf(key_line, sizeof key_line, "key %.*s", static_cast<int>(key.size()),
-                               key.data());
-    if (length < 0)
+    if (setting_result r = apply_key(m, key); r != setting_result::applied) {
+        std::puts(message(r));
         end_program(1);
-    std::size_t used = std::min(static_cast<std::size_t>(length), sizeof key_line - 1);
-    token_cursor.start(std::string_view(key_line, used));
-    if (!set_rotors() || !set_rings() || !set_bases() || !set_plugs())
-        end_program(1);
+    }
 }
 
-[[noreturn]] void option_error(const char* format, std::string_view text)
+[[noreturn, gnu::format(printf, 1, 0)]] void option_error(const char* format,
+                                                          std::string_view text)
 {
-    std::fprintf(stderr, format, static_cast<int>(text.size()), text.data());
-    end_program(1);
+    fail(1, format, static_cast<int>(text.size()), text.data());
 }
 }  // namespace
 
-void parse_command_line(int argc, char** argv)
+run_request parse_command_line(int argc, char** argv, machine& m)
 {
+    run_request request;
     option_scanner scan;
     scanner_init(scan, argc, argv, option_table);
     for (int option; (option = scanner_next(scan)) != -1;) {
@@ -53,10 +47,10 @@ void parse_command_line(int argc, char** argv)
             print_license();
             end_program(0);
         case 'f':
-            run_mode = mode::filter;
+            request.run = mode::filter;
             break;
         case 'k':
-            apply_key(scan.text);
+            read_key(m, scan.text);
             break;
         case ':':
             option_error("zelvok: %.*s needs an argument\n", scan.text);
@@ -68,15 +62,14 @@ void parse_command_line(int argc, char** argv)
     }
     int first = scan.next_index;
     if (first >= argc)
-        return;
-    if (first + 1 >= argc) {
-        std::fputs("zelvok: unspecified DEST file\n", stderr);
-        end_program(1);
-    }
-    if (run_mode == mode::filter)
-        std::fputs("zelvok: warning: --filter option ignored\n", stderr);
-    source_path = argv[first];
-    dest_path = argv[first + 1];  // any further operands are ignored
-    run_mode = mode::files;
+        return request;
+    if (first + 1 >= argc)
+        fail(1, "zelvok: unspecified DEST file\n");
+    if (request.run == mode::filter)
+        report("zelvok: warning: --filter option ignored\n");
+    request.source_path = argv[first];
+    request.dest_path = argv[first + 1];  // any further operands are ignored
+    request.run = mode::files;
+    return request;
 }
 }  // namespace zelvok

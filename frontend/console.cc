@@ -1,10 +1,9 @@
 #include "frontend/console.h"
 
-#include "frontend/streams.h"
+#include "frontend/program.h"
 #include "frontend/texts.h"
-#include "machine/cipher.h"
-#include "machine/settings.h"
-#include "machine/tokens.h"
+#include "zelvok/cipher.h"
+#include "zelvok/settings.h"
 
 #include <array>
 #include <cstdio>
@@ -37,42 +36,69 @@ line_status read_line(console_line& line, std::size_t& size)
     } else if (size == 0) {
         status = line_status::end;
     }
-    if (std::ferror(stdin)) {
-        std::fputs("zelvok: cannot read standard input\n", stderr);
-        end_program(1);
-    }
+    if (std::ferror(stdin))
+        fail(1, "zelvok: cannot read standard input\n");
     return status;
 }
 
-void encipher_words()
+// Writes the setting as one configuration line.
+void print_config(const machine& m)
+{
+    std::puts(format(m).c_str());
+}
+
+// What a console session holds besides the machine: the words of the line being carried out
+// and whether each letter's path is shown.
+struct session {
+    machine& m;
+    word_source words;
+    bool debug = false;
+};
+
+void encipher_words(session& s)
 {
     std::fputs(">>>>", stdout);
-    for (std::string_view word = token_cursor.next(); !word.empty(); word = token_cursor.next()) {
+    letter_trace trace;
+    for (std::string_view word = s.words.next(); !word.empty(); word = s.words.next()) {
         std::putchar(' ');
-        for (char c : word)
-            std::putchar(encipher_char(c));
+        for (char c : word) {
+            int out = encipher_char(s.m, c, s.debug ? &trace : nullptr);
+            if (s.debug && letter_index(c) >= 0)
+                std::fwrite(trace.data(), 1, trace.size(), stdout);
+            std::putchar(out);
+        }
     }
     std::putchar('\n');
 }
 
-void toggle_debug()
+void toggle_debug(session& s)
 {
-    debug_on = !debug_on;
-    std::puts(debug_on ? "Debug On" : "Debug Off");
+    s.debug = !s.debug;
+    std::puts(s.debug ? "Debug On" : "Debug Off");
 }
 
-void print_help()
+void print_help(session&)
 {
     for (const char* line : help_text)
         std::puts(line);
 }
 
-// The commands in the order they are matched. A settings command prints the new setting
-// when it succeeds; the operations print their own complaint when they do not.
+void show_license(session&)
+{
+    print_license();
+}
+
+void show_config(session& s)
+{
+    print_config(s.m);
+}
+
+// The commands in the order they are matched. A settings command prints the new setting when
+// it succeeds, and the setting's complaint when it does not.
 struct command {
     const char* name;
-    void (*run)();
-    int (*set)();
+    void (*run)(session&);
+    setting_result (*set)(machine&, word_source&);
 };
 const std::array<command, 10> commands = {{
     {"in", encipher_words, nullptr},
@@ -82,15 +108,15 @@ const std::array<command, 10> commands = {{
     {"bases", nullptr, set_bases},
     {"plug", nullptr, set_plugs},
     {"unplug", nullptr, unplug_signals},
-    {"config", print_config, nullptr},
+    {"config", show_config, nullptr},
     {"help", print_help, nullptr},
-    {"license", print_license, nullptr},
+    {"license", show_license, nullptr},
 }};
 
 // Carries out one line; false when it was "quit".
-bool carry_out(std::string_view line)
+bool carry_out(session& s, std::string_view line)
 {
-    std::string_view word = token_cursor.start(line);
+    std::string_view word = s.words.start(line);
     if (word.empty())
         return true;
     if (names_equal(word, "quit"))
@@ -99,9 +125,11 @@ bool carry_out(std::string_view line)
         if (!names_equal(word, cmd.name))
             continue;
         if (cmd.run != nullptr)
-            cmd.run();
-        else if (cmd.set())
-            print_config();
+            cmd.run(s);
+        else if (setting_result r = cmd.set(s.m, s.words); r == setting_result::applied)
+            print_config(s.m);
+        else
+            std::puts(message(r));
         return true;
     }
     std::puts("unknown command");
@@ -109,15 +137,11 @@ bool carry_out(std::string_view line)
 }
 }  // namespace
 
-void run_console()
+void run_console(machine& m)
 {
-    std::printf("%s\n\n", version_line);
-    std::puts("This is free software: you are free to change and redistribute it,");
-    std::puts("but there is NO WARRANTY. Type LICENSE to show the details.");
-    std::puts("");
-    std::puts("Type HELP for a list of allowed commands.");
-    std::puts("");
-    print_config();
+    session s{m, {}};
+    std::fputs(banner_text, stdout);
+    print_config(m);
     for (;;) {
         std::fputs("> ", stdout);
         console_line line;
@@ -127,7 +151,7 @@ void run_console()
             return;
         if (status == line_status::too_long)
             std::puts("Line too long. Nothing done.");
-        else if (!carry_out(std::string_view(line.data(), size)))
+        else if (!carry_out(s, std::string_view(line.data(), size)))
             return;
     }
 }

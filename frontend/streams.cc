@@ -1,29 +1,17 @@
 #include "frontend/streams.h"
 
-#include "machine/stream_cipher.h"
+#include "frontend/program.h"
+#include "zelvok/block_cipher.h"
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelvok {
-mode run_mode = mode::interactive;
-const char* source_path = nullptr;
-const char* dest_path = nullptr;
-
 namespace {
 using block = std::array<unsigned char, 64 * 1024>;
-
-// Reports a failure on one file ("zelvok: cannot open %s") and ends the program.
-[[noreturn]] void fail(const char* format, const char* path)
-{
-    std::fprintf(stderr, format, path);
-    end_program(1);
-}
 
 // Writes all of the bytes, however few the system takes at a time; false when it fails.
 bool write_all(int fd, const unsigned char* data, std::size_t size)
@@ -43,9 +31,10 @@ bool write_all(int fd, const unsigned char* data, std::size_t size)
 // Copies in to out through the cipher, each block as soon as it arrives, so that a filter on
 // a pipe or a terminal passes every line on without waiting for more. The names are what the
 // messages quote.
-void encipher_stream(int in, const char* in_name, int out, const char* out_name)
+void encipher_stream(const machine& setting, int in, const char* in_name, int out,
+                     const char* out_name)
 {
-    stream_cipher cipher;
+    block_cipher cipher(setting);
     block buffer;
     for (;;) {
         ssize_t got = read(in, buffer.data(), buffer.size());
@@ -54,57 +43,42 @@ void encipher_stream(int in, const char* in_name, int out, const char* out_name)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            fail("zelvok: cannot read %s\n", in_name);
+            fail(1, "zelvok: cannot read %s\n", in_name);
         }
-        cipher.encipher(buffer.data(), static_cast<std::size_t>(got));
+        cipher.encipher(std::span(buffer.data(), static_cast<std::size_t>(got)));
         if (!write_all(out, buffer.data(), static_cast<std::size_t>(got)))
-            fail("zelvok: cannot write %s\n", out_name);
+            fail(1, "zelvok: cannot write %s\n", out_name);
     }
 }
 }  // namespace
 
-void run_filter()
+void run_filter(const machine& setting)
 {
     // Nothing has gone to standard output through its buffer, which is bypassed here.
-    encipher_stream(STDIN_FILENO, "standard input", STDOUT_FILENO, "standard output");
+    encipher_stream(setting, STDIN_FILENO, "standard input", STDOUT_FILENO, "standard output");
 }
 
-void run_files()
+void run_files(const machine& setting, const char* source_path, const char* dest_path)
 {
     int source = open(source_path, O_RDONLY);
     struct stat source_stat;
     if (source < 0 || fstat(source, &source_stat) != 0 || S_ISDIR(source_stat.st_mode))
-        fail("zelvok: cannot open %s\n", source_path);
+        fail(1, "zelvok: cannot open %s\n", source_path);
     // DEST is opened without truncating it: it is emptied only once it is known not to be
     // SOURCE itself, which would otherwise be lost before a byte of it was read.
     int dest = open(dest_path, O_WRONLY | O_CREAT, 0666);
     struct stat dest_stat;
     if (dest < 0 || fstat(dest, &dest_stat) != 0)
-        fail("zelvok: cannot open %s\n", dest_path);
+        fail(1, "zelvok: cannot open %s\n", dest_path);
     if (S_ISREG(dest_stat.st_mode)) {
-        if (dest_stat.st_dev == source_stat.st_dev && dest_stat.st_ino == source_stat.st_ino) {
-            std::fprintf(stderr, "zelvok: %s and %s are the same file\n", source_path, dest_path);
-            end_program(1);
-        }
+        if (dest_stat.st_dev == source_stat.st_dev && dest_stat.st_ino == source_stat.st_ino)
+            fail(1, "zelvok: %s and %s are the same file\n", source_path, dest_path);
         if (ftruncate(dest, 0) != 0)
-            fail("zelvok: cannot write %s\n", dest_path);
+            fail(1, "zelvok: cannot write %s\n", dest_path);
     }
-    encipher_stream(source, source_path, dest, dest_path);
+    encipher_stream(setting, source, source_path, dest, dest_path);
     if (close(dest) != 0)
-        fail("zelvok: cannot write %s\n", dest_path);
+        fail(1, "zelvok: cannot write %s\n", dest_path);
     close(source);
-}
-
-void end_program(int status)
-{
-    // Output lost on standard output is a failure, whatever the mode: report it once, here.
-    bool lost = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0)
-        lost = true;
-    if (lost) {
-        std::fputs("zelvok: cannot write standard output\n", stderr);
-        status = 1;
-    }
-    std::exit(status);
 }
 }  // namespace zelvok

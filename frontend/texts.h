@@ -1,10 +1,11 @@
-// The program's fixed texts: version, usage, console help and licence.
+// The program's fixed texts: version, usage, console banner and help, and licence.
 #pragma once
 #include <array>
 
 namespace zelvok {
-extern const char* const version_line;  // "zelvok 1.04"
+extern const char* const version_line;  // "zelvok" and the version
 extern const char* const usage_text;    // one "%s": the program's name as invoked
+extern const char* const banner_text;   // the console's first lines, up to its setting
 extern const std::array<const char*, 18> help_text;
 extern const std::array<const char*, 18> license_text;
 

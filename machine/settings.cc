@@ -1,19 +1,9 @@
-#include "machine/settings.h"
-
-#include "machine/machine.h"
-#include "machine/tokens.h"
+#include "zelvok/settings.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace zelvok {
 namespace {
-int reject(const char* message)
-{
-    std::puts(message);
-    return 0;
-}
-
 // The catalogue index whose name matches, or -1: every slot searches the whole catalogue,
 // so a name in the wrong slot is found here and refused by its category.
 int find_wheel(std::string_view name)
@@ -24,7 +14,7 @@ int find_wheel(std::string_view name)
     return -1;
 }
 
-bool fits_slot(int slot, int wheel)
+bool fits_slot(std::size_t slot, int wheel)
 {
     switch (slot) {
     case 0:
@@ -53,132 +43,176 @@ int ring_number(std::string_view word)
     return negative ? -value : value;
 }
 
-void unplug(int letter)
+void unplug(letter_table& board, std::size_t letter)
 {
-    letter_table& board = machine_state.plugboard;
     board[board[letter]] = board[letter];
     board[letter] = static_cast<std::uint8_t>(letter);
 }
 }  // namespace
 
-int set_rotors()
+const char* message(setting_result result)
+{
+    switch (result) {
+    case setting_result::bad_rotors:
+        return "Bad rotor setting";
+    case setting_result::bad_rings:
+        return "Bad ring setting";
+    case setting_result::bad_bases:
+        return "Bad formatted bases";
+    case setting_result::bad_plugs:
+        return "Bad plugboard setting";
+    case setting_result::applied:
+        break;
+    }
+    return "";
+}
+
+setting_result set_rotors(machine& m, word_source& words)
 {
     std::array<int, 5> choice;
     for (int& wheel : choice)
-        wheel = find_wheel(token_cursor.next());  // all five requests, even past the last word
+        wheel = find_wheel(words.next());  // all five requests, even past the last word
     for (std::size_t i = 0; i < choice.size(); ++i) {
-        if (!fits_slot(static_cast<int>(i), choice[i]))
-            return reject("Bad rotor setting");
+        if (!fits_slot(i, choice[i]))
+            return setting_result::bad_rotors;
         for (std::size_t j = 0; j < i; ++j)
             if (choice[j] == choice[i])
-                return reject("Bad rotor setting");
+                return setting_result::bad_rotors;
     }
-    for (std::size_t i = 0; i < choice.size(); ++i) {
-        machine_state.slot[i] = static_cast<std::uint8_t>(choice[i]);
-        rotor_catalogue[choice[i]].ring = 0;
-    }
-    machine_state.position.fill(0);
-    return 1;
+    for (std::size_t i = 0; i < choice.size(); ++i)
+        m.slot[i] = static_cast<std::uint8_t>(choice[i]);
+    m.ring.fill(0);
+    m.position.fill(0);
+    return setting_result::applied;
 }
 
-int set_rings()
+setting_result set_rings(machine& m, word_source& words)
 {
     std::array<int, 4> rings;  // slots 1 to 4
     for (int& ring : rings) {
-        ring = ring_number(token_cursor.next());
+        ring = ring_number(words.next());
         if (ring < 1 || ring > 26)
-            return reject("Bad ring setting");
+            return setting_result::bad_rings;
     }
     for (std::size_t i = 0; i < rings.size(); ++i)
-        rotor_catalogue[machine_state.slot[i + 1]].ring = static_cast<std::uint8_t>(rings[i] - 1);
-    machine_state.position.fill(0);
-    return 1;
+        m.ring[i + 1] = static_cast<std::uint8_t>(rings[i] - 1);
+    m.position.fill(0);
+    return setting_result::applied;
 }
 
-int set_bases()
+setting_result set_bases(machine& m, word_source& words)
 {
     std::array<std::uint8_t, 4> bases;  // slots 1 to 4; the machine is untouched until the end
-    std::string_view token = token_cursor.next();
-    if (token.size() != bases.size())
-        return reject("Bad formatted bases");
+    std::string_view word = words.next();
+    if (word.size() != bases.size())
+        return setting_result::bad_bases;
     for (std::size_t i = 0; i < bases.size(); ++i) {
-        int v = letter_index(token[i]);
+        int v = letter_index(word[i]);
         if (v < 0)
-            return reject("Bad formatted bases");
+            return setting_result::bad_bases;
         bases[i] = static_cast<std::uint8_t>(v);
     }
-    std::copy(bases.begin(), bases.end(), machine_state.position.begin() + 1);
-    return 1;
+    std::copy(bases.begin(), bases.end(), m.position.begin() + 1);
+    return setting_result::applied;
 }
 
-int set_plugs()
+setting_result set_plugs(machine& m, word_source& words)
 {
     constexpr std::uint8_t no_pair = 26;
     letter_table pending;
     pending.fill(no_pair);
-    for (std::string_view token = token_cursor.next(); !token.empty();
-         token = token_cursor.next()) {
-        int first = token.size() == 2 ? letter_index(token[0]) : -1;
-        int second = token.size() == 2 ? letter_index(token[1]) : -1;
+    for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
+        int first = word.size() == 2 ? letter_index(word[0]) : -1;
+        int second = word.size() == 2 ? letter_index(word[1]) : -1;
         if (first < 0 || second < 0)
-            return reject("Bad plugboard setting");
-        pending[first] = static_cast<std::uint8_t>(second);  // a later pair for one letter wins
+            return setting_result::bad_plugs;
+        // A later pair for one letter wins.
+        pending[static_cast<std::size_t>(first)] = static_cast<std::uint8_t>(second);
     }
     // Applied in alphabetical order of the first letters, not in the order written: where two
-    // pairs share a letter, the one whose first letter comes later wins.
-    letter_table& board = machine_state.plugboard;
+    // pairs share a letter, the one whose first letter comes later wins. Each pair first frees
+    // both its letters, so the board stays a set of pairs throughout.
+    letter_table& board = m.plugboard;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         std::uint8_t j = pending[i];
         if (j == no_pair)
             continue;
-        unplug(static_cast<int>(i));
-        unplug(j);
+        unplug(board, i);
+        unplug(board, j);
         board[i] = j;
         board[j] = static_cast<std::uint8_t>(i);
     }
-    if (!plugboard_is_valid())
-        fatal_bad_plugboard();
-    return 1;
+    return setting_result::applied;
 }
 
-int unplug_signals()
+setting_result unplug_signals(machine& m, word_source& words)
 {
     std::array<bool, 26> marked{};
-    std::string_view token = token_cursor.next();
-    if (token.empty())
-        return reject("Bad plugboard setting");
-    if (names_equal(token, "all")) {
+    std::string_view word = words.next();
+    if (word.empty())
+        return setting_result::bad_plugs;
+    if (names_equal(word, "all")) {
         marked.fill(true);
     } else {
-        for (char c : token) {
+        for (char c : word) {
             int v = letter_index(c);
             if (v < 0)
-                return reject("Bad plugboard setting");
-            marked[v] = true;
+                return setting_result::bad_plugs;
+            marked[static_cast<std::size_t>(v)] = true;
         }
     }
     for (std::size_t i = 0; i < marked.size(); ++i)
         if (marked[i])
-            unplug(static_cast<int>(i));
-    if (!plugboard_is_valid())
-        fatal_bad_plugboard();
-    return 1;
+            unplug(m.plugboard, i);
+    return setting_result::applied;
 }
 
-void print_config()
+setting_result apply_key(machine& m, std::string_view key)
 {
-    for (std::uint8_t wheel : machine_state.slot) {
-        std::string_view name = rotor_catalogue[wheel].name;
-        std::printf("%.*s ", static_cast<int>(name.size()), name.data());
+    machine next = m;
+    word_source words(key);
+    setting_result result = set_rotors(next, words);
+    if (result == setting_result::applied)
+        result = set_rings(next, words);
+    if (result == setting_result::applied)
+        result = set_bases(next, words);
+    if (result == setting_result::applied)
+        result = set_plugs(next, words);
+    if (result == setting_result::applied)
+        m = next;
+    return result;
+}
+
+std::optional<machine> parse(std::string_view line)
+{
+    machine m = start_machine;
+    if (apply_key(m, line) != setting_result::applied)
+        return std::nullopt;
+    return m;
+}
+
+std::string format(const machine& m)
+{
+    std::string line;
+    for (std::uint8_t wheel : m.slot) {
+        line += rotor_catalogue[wheel].name;
+        line += ' ';
     }
-    for (std::size_t i = 1; i < machine_state.slot.size(); ++i)
-        std::printf("%02d ", rotor_catalogue[machine_state.slot[i]].ring + 1);
-    for (std::size_t i = 1; i < machine_state.position.size(); ++i)
-        std::putchar('A' + machine_state.position[i]);
-    const letter_table& board = machine_state.plugboard;
+    for (std::size_t i = 1; i < m.ring.size(); ++i) {
+        int number = m.ring[i] + 1;
+        line += static_cast<char>('0' + number / 10);
+        line += static_cast<char>('0' + number % 10);
+        line += ' ';
+    }
+    for (std::size_t i = 1; i < m.position.size(); ++i)
+        line += static_cast<char>('A' + m.position[i]);
+    const letter_table& board = m.plugboard;
     for (std::size_t i = 0; i < board.size(); ++i)
-        if (board[i] > i)
-            std::printf(" %c%c", static_cast<int>('A' + i), 'A' + board[i]);
-    std::putchar('\n');
+        if (board[i] > i) {
+            line += ' ';
+            line += static_cast<char>('A' + i);
+            line += static_cast<char>('A' + board[i]);
+        }
+    return line;
 }
 }  // namespace zelvok

@@ -226,6 +226,19 @@ TEST(Cli, KeysAndFilter)
          "",
          0},
         {"historical_decipher", {"-f", "-k", uboat_key}, uboat_cipher, uboat_plain, "", 0},
+        // As "$(cat keyfile)" gives it: one indented pair a line, past 251 characters.
+        {"key_over_lines",
+         {"-f", "-k",
+          "b Beta II IV I 01 01 01 22 VJNA" + std::string("\n                        AT") +
+              "\n                        BL\n                        DF" +
+              "\n                        GJ\n                        HM" +
+              "\n                        NW\n                        OP" +
+              "\n                        QY\n                        RZ" +
+              "\n                        VX\n"},
+         uboat_cipher,
+         uboat_plain,
+         "",
+         0},
         {"historical_encipher", {"--key=" + uboat_key, "-f"}, uboat_plain, uboat_cipher, "", 0},
         {"historical_in_groups",
          {"-fk" + uboat_key},
@@ -263,7 +276,7 @@ TEST(Cli, KeysAndFilter)
 
 TEST(Cli, BadKeys)
 {
-    // A key of n characters whose last two are the pair AZ; 251 characters of a key are read.
+    // A key of n characters whose last two are the pair AZ: however long, all of it is read.
     auto key_of = [](std::size_t n) {
         std::string base = "b Beta I II III 1 1 1 1 AAAA";
         return base + std::string(n - 2 - base.size(), ' ') + "AZ";
@@ -306,7 +319,14 @@ TEST(Cli, BadKeys)
          1},
         {"key_of_250", {"-f", "-k", key_of(250)}, "A", "U", "", 0},
         {"key_of_251", {"-f", "-k", key_of(251)}, "A", "U", "", 0},
-        {"key_of_252", {"-f", "-k", key_of(252)}, "A", "Bad plugboard setting\n", "", 1},
+        {"key_of_252", {"-f", "-k", key_of(252)}, "A", "U", "", 0},
+        {"key_of_5000", {"-f", "-k", key_of(5000)}, "A", "U", "", 0},
+        {"long_key_ending_in_bad_pair",
+         {"-f", "-k", key_of(250) + "C"},
+         "A",
+         "Bad plugboard setting\n",
+         "",
+         1},
         {"key_of_10000",
          {"-f", "-k", "b Beta I II III 1 1 1 1 AAAA" + std::string(9972, ' ')},
          "A",

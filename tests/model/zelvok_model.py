@@ -413,7 +413,7 @@ def run(args, stdin=b"", files=None):
             if code == "f":
                 mode = "filter"
             elif code == "k":
-                line = (b"key " + text)[:255]
+                line = b"key " + text  # read whole, however long
                 cur = Cursor(line)
                 if not (set_rotors(m, cur, out) and set_rings(m, cur, out)
                         and set_bases(m, cur, out) and set_plugs(m, cur, out)):

@@ -1,6 +1,6 @@
-#include "machine/stream_cipher.h"
+#include "zelvok/block_cipher.h"
 
-#include "machine/cipher.h"
+#include "zelvok/cipher.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,31 +31,26 @@ constexpr byte_classes classes = make_classes();
 static_assert(classes.index['q'] == 16 && classes.offset['q'] == 'a' &&
               classes.index['@'] == other &&
               static_cast<std::uint8_t>(other + classes.offset['@']) == '@');
-
-std::uint32_t notch_bits(int slot)
-{
-    std::uint32_t bits = 0;
-    for (char letter : rotor_catalogue[machine_state.slot[slot]].notches)
-        bits |= 1u << (letter - 'A');
-    return bits;
-}
 }  // namespace
 
-stream_cipher::stream_cipher()
-    : right_notches_(notch_bits(4) | std::uint64_t{notch_bits(4)} << 26),
-      middle_notches_(notch_bits(3)), before_(machine_state.position),
-      after_(machine_state.position)
+block_cipher::block_cipher(const machine& setting)
+    : setting_(setting), right_notches_(wheel_in(setting, 4).notch_bits |
+                                        std::uint64_t{wheel_in(setting, 4).notch_bits} << 26),
+      middle_notches_(wheel_in(setting, 3).notch_bits), before_(setting.position),
+      after_(setting.position)
 {
-    const rotor_spec& right = rotor_catalogue[machine_state.slot[4]];
-    const letter_table& board = machine_state.plugboard;
+    const rotor_spec& right = wheel_in(setting, 4);
+    int ring = setting.ring[4];
+    const letter_table& board = setting.plugboard;
     for (int window = 0; window < 26; ++window) {
         row& in = in_[window];
         row& out = out_[window];
         in.fill(other);
         out.fill(other);
         for (std::size_t x = 0; x < board.size(); ++x) {
-            in[x] = static_cast<std::uint8_t>(through_slot(right, window, right.forward, board[x]));
-            out[x] = board[through_slot(right, window, right.inverse, static_cast<int>(x))];
+            in[x] = static_cast<std::uint8_t>(through_slot(ring, window, right.forward, board[x]));
+            out[x] = board[static_cast<std::size_t>(
+                through_slot(ring, window, right.inverse, static_cast<int>(x)))];
         }
         in_[window + 26] = in;  // a run that passes Z goes on from A
         out_[window + 26] = out;
@@ -63,22 +58,22 @@ stream_cipher::stream_cipher()
     start_run();
 }
 
-const stream_cipher::row& stream_cipher::slow_path(int middle, int left)
+const block_cipher::row& block_cipher::slow_path(int middle, int left)
 {
     std::size_t key = static_cast<std::size_t>(middle * 26 + left);
     row& path = slow_[key];
     if (built_[key])
         return path;
     const std::array<int, 7> slots = {3, 2, 1, 0, 1, 2, 3};
-    std::array<int, 5> window = {machine_state.position[0], machine_state.position[1], left, middle,
-                                 0};
+    std::array<int, 5> window = {setting_.position[0], setting_.position[1], left, middle, 0};
     path.fill(other);
     for (int x = 0; x < 26; ++x) {
         int signal = x;
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            const rotor_spec& wheel = rotor_catalogue[machine_state.slot[slots[i]]];
-            signal = through_slot(wheel, window[slots[i]], i < 4 ? wheel.forward : wheel.inverse,
-                                  signal);
+            const rotor_spec& wheel = wheel_in(setting_, slots[i]);
+            auto slot = static_cast<std::size_t>(slots[i]);
+            signal = through_slot(setting_.ring[slot], window[slot],
+                                  i < 4 ? wheel.forward : wheel.inverse, signal);
         }
         path[x] = static_cast<std::uint8_t>(signal);
     }
@@ -86,7 +81,7 @@ const stream_cipher::row& stream_cipher::slow_path(int middle, int left)
     return path;
 }
 
-std::array<std::uint8_t, 5> stream_cipher::windows() const
+std::array<std::uint8_t, 5> block_cipher::windows() const
 {
     if (done_ == 0)
         return before_;
@@ -95,13 +90,13 @@ std::array<std::uint8_t, 5> stream_cipher::windows() const
     return now;
 }
 
-void stream_cipher::start_run()
+void block_cipher::start_run()
 {
     // The first key press of the run is made here, before its letter is seen: should the
     // input end first, windows() still answers with the positions from before it.
     before_ = windows();
     after_ = before_;
-    step_rotors(after_);
+    step_rotors(setting_, after_);
     // The run goes on while no key press moves the middle rotor: none at all when the middle
     // rotor stands on its notch (it steps again at once), else until the right one reaches its.
     if (middle_notches_ >> after_[3] & 1u)
@@ -114,9 +109,17 @@ void stream_cipher::start_run()
     done_ = 0;
 }
 
-void stream_cipher::encipher(unsigned char* data, std::size_t size)
+machine block_cipher::setting() const
 {
-    unsigned char* end = data + size;
+    machine now = setting_;
+    now.position = windows();
+    return now;
+}
+
+void block_cipher::encipher(std::span<unsigned char> block)
+{
+    unsigned char* data = block.data();
+    unsigned char* end = data + block.size();
     while (data != end) {
         // Each byte is at most one letter, so the next (length_ - done_) bytes cannot run past
         // the end of the run; the state sits in locals, which stores to data cannot alias.
@@ -136,6 +139,5 @@ void stream_cipher::encipher(unsigned char* data, std::size_t size)
         if (done_ == length_)
             start_run();
     }
-    machine_state.position = windows();
 }
 }  // namespace zelvok

@@ -1,21 +1,19 @@
-#include "machine/tokens.h"
+#include "zelvok/words.h"
 
 #include <cctype>
 
 namespace zelvok {
-tokenizer token_cursor;
-
 namespace {
 constexpr std::string_view delimiters = " \r\n";
 }
 
-std::string_view tokenizer::start(std::string_view line)
+std::string_view word_source::start(std::string_view line)
 {
     rest_ = line;
     return next();
 }
 
-std::string_view tokenizer::next()
+std::string_view word_source::next()
 {
     std::size_t begin = rest_.find_first_not_of(delimiters);
     if (begin == std::string_view::npos) {

@@ -1,23 +1,27 @@
 // Enciphering whole blocks of bytes at table speed, with the result of encipher_char.
 #pragma once
-#include "machine/machine.h"
+#include "zelvok/machine.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace zelvok {
-// Takes the machine setting when made and enciphers blocks in place, leaving the windows in
-// machine_state exactly where the same bytes through encipher_char would. The trace is never
-// printed, and nothing but this object may change the setting while it is in use.
+// Takes a copy of a setting when made and enciphers blocks in place, byte for byte as the same
+// bytes through encipher_char on that setting would; it reads nothing else, so any number of
+// them may run at once, each on its own setting. The trace is never made.
 //
 // Between two moves of the middle rotor, a letter's path is the right rotor at its window (one
 // table row per window, the plugboard folded in), a fixed path through the slower wheels, and
 // the right rotor back. Every byte, letter or not, takes the same three look-ups and no branch
 // that mixed text could make unpredictable; the slow paths are built the first time their
 // middle and left windows come up.
-class stream_cipher {
+class block_cipher {
 public:
-    stream_cipher();
-    void encipher(unsigned char* data, std::size_t size);
+    explicit block_cipher(const machine& setting);
+    void encipher(std::span<unsigned char> data);
+    // The setting with the windows where the bytes enciphered so far have left them.
+    [[nodiscard]] machine setting() const;
 
 private:
     using row = std::array<std::uint8_t, 32>;  // by letter index 0..25, and 26 for any other byte
@@ -26,6 +30,7 @@ private:
     const row& slow_path(int middle, int left);
     std::array<std::uint8_t, 5> windows() const;
 
+    machine setting_;  // the windows in it are those at the start
     std::array<row, 52> in_, out_;  // by right window 0..51: the run's windows never wrap twice
     std::array<row, 26 * 26> slow_;
     std::array<bool, 26 * 26> built_{};
