@@ -23,8 +23,7 @@ void read_key(machine& m, std::string_view key)
     }
 }
 
-[[noreturn, gnu::format(printf, 1, 0)]] void option_error(const char* format,
-                                                          std::string_view text)
+[[noreturn, gnu::format(printf, 1, 0)]] void option_error(const char* format, std::string_view text)
 {
     fail(1, format, static_cast<int>(text.size()), text.data());
 }

@@ -42,10 +42,7 @@ line_status read_line(console_line& line, std::size_t& size)
 }
 
 // Writes the setting as one configuration line.
-void print_config(const machine& m)
-{
-    std::puts(format(m).c_str());
-}
+void print_config(const machine& m) { std::puts(format(m).c_str()); }
 
 // What a console session holds besides the machine: the words of the line being carried out
 // and whether each letter's path is shown.
@@ -83,15 +80,9 @@ void print_help(session&)
         std::puts(line);
 }
 
-void show_license(session&)
-{
-    print_license();
-}
+void show_license(session&) { print_license(); }
 
-void show_config(session& s)
-{
-    print_config(s.m);
-}
+void show_config(session& s) { print_config(s.m); }
 
 // The commands in the order they are matched. A settings command prints the new setting when
 // it succeeds, and the setting's complaint when it does not.

@@ -5,13 +5,14 @@
 namespace zelvok {
 const char* const version_line = "zelvok " ZELVOK_VERSION;
 
-const char* const banner_text = "zelvok " ZELVOK_VERSION "\n"
-                                "\n"
-                                "This is free software: you are free to change and redistribute it,\n"
-                                "but there is NO WARRANTY. Type LICENSE to show the details.\n"
-                                "\n"
-                                "Type HELP for a list of allowed commands.\n"
-                                "\n";
+const char* const banner_text =
+    "zelvok " ZELVOK_VERSION "\n"
+    "\n"
+    "This is free software: you are free to change and redistribute it,\n"
+    "but there is NO WARRANTY. Type LICENSE to show the details.\n"
+    "\n"
+    "Type HELP for a list of allowed commands.\n"
+    "\n";
 
 const char* const usage_text =
     "Usage: %s [OPTION]... [ SOURCE DEST ]\n"

@@ -30,7 +30,7 @@ private:
     const row& slow_path(int middle, int left);
     std::array<std::uint8_t, 5> windows() const;
 
-    machine setting_;  // the windows in it are those at the start
+    machine setting_;               // the windows in it are those at the start
     std::array<row, 52> in_, out_;  // by right window 0..51: the run's windows never wrap twice
     std::array<row, 26 * 26> slow_;
     std::array<bool, 26 * 26> built_{};

@@ -42,6 +42,26 @@ constexpr int through_slot(int ring, int position, const letter_table& wiring, i
     return exit_signal(ring, position, wiring[entry_contact(ring, position, signal)]);
 }
 
+// What the wheels alone do at the given windows, the plugboard left out: entry i is the letter
+// that a signal entering the right rotor as letter i comes back as. It is a pairing of the 26
+// letters with no letter on itself, as the reflector's.
+constexpr letter_table scrambler(const machine& m, const std::array<std::uint8_t, 5>& position)
+{
+    constexpr std::array<int, 9> stages = {4, 3, 2, 1, 0, 1, 2, 3, 4};
+    letter_table out{};
+    for (std::size_t x = 0; x < out.size(); ++x) {
+        int signal = static_cast<int>(x);
+        for (std::size_t i = 0; i < stages.size(); ++i) {
+            auto slot = static_cast<std::size_t>(stages[i]);
+            const rotor_spec& wheel = rotor_catalogue[m.slot[slot]];
+            signal = through_slot(m.ring[slot], position[slot],
+                                  i < 5 ? wheel.forward : wheel.inverse, signal);
+        }
+        out[x] = static_cast<std::uint8_t>(signal);
+    }
+    return out;
+}
+
 // A letter's path as the trace shows it: "(", the letter and its plugboard partner, the
 // contact pair of each of the nine stages (right, middle, left, greek, reflector and back),
 // the plugboard pair on the way out, ")".

@@ -19,11 +19,11 @@ constexpr int letter_index(int c)
 static_assert(letter_index('z') == 25 && letter_index('@') == -1 && letter_index(-63) == -1);
 
 struct rotor_spec {
-    std::string_view name;     // as typed and printed: "I", "Beta", "b"
-    std::string_view wiring;   // 26 capitals: contact k is wired to wiring[k]
-    std::string_view notches;  // window letters at which the left neighbour turns over
-    letter_table forward{};    // contact k to wiring[k], as letter indices
-    letter_table inverse{};    // the way back
+    std::string_view name;         // as typed and printed: "I", "Beta", "b"
+    std::string_view wiring;       // 26 capitals: contact k is wired to wiring[k]
+    std::string_view notches;      // window letters at which the left neighbour turns over
+    letter_table forward{};        // contact k to wiring[k], as letter indices
+    letter_table inverse{};        // the way back
     std::uint32_t notch_bits = 0;  // bit w: the left neighbour turns over at window w
 };
 
