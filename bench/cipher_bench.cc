@@ -1,6 +1,6 @@
 // The cipher's own speed: one key press, and whole blocks through the table-driven path.
-#include "machine/cipher.h"
-#include "machine/stream_cipher.h"
+#include "zelvok/block_cipher.h"
+#include "zelvok/cipher.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,17 +9,6 @@
 
 namespace {
 using namespace zelvok;
-
-void start_machine()
-{
-    static bool built = false;
-    if (!built) {
-        build_wiring_tables();
-        built = true;
-    }
-    std::iota(machine_state.plugboard.begin(), machine_state.plugboard.end(), 0);
-    machine_state.position = {0, 0, 0, 0, 0};
-}
 
 // Mixed text as the stream benchmarks use it: about four letters in five.
 std::vector<unsigned char> mixed_text(std::size_t size)
@@ -39,10 +28,10 @@ std::vector<unsigned char> mixed_text(std::size_t size)
 
 void BM_EncipherChar(benchmark::State& state)
 {
-    start_machine();
+    machine m = start_machine;
     int c = 'A';
     for (auto _ : state) {
-        c = encipher_char(c);
+        c = encipher_char(m, c);
         benchmark::DoNotOptimize(c);
     }
     state.SetItemsProcessed(state.iterations());
@@ -51,11 +40,11 @@ BENCHMARK(BM_EncipherChar);
 
 void BM_EncipherCharLoop(benchmark::State& state)
 {
-    start_machine();
+    machine m = start_machine;
     std::vector<unsigned char> text = mixed_text(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         for (auto& byte : text)
-            byte = static_cast<unsigned char>(encipher_char(byte));
+            byte = static_cast<unsigned char>(encipher_char(m, byte));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -64,29 +53,27 @@ BENCHMARK(BM_EncipherCharLoop)->Arg(64 << 10);
 
 // The stream path on blocks as the filter reads them; the first block also pays for the
 // tables, which a short input is meant to notice little of.
-void BM_StreamCipher(benchmark::State& state)
+void BM_BlockCipher(benchmark::State& state)
 {
-    start_machine();
     std::vector<unsigned char> text = mixed_text(static_cast<std::size_t>(state.range(0)));
-    stream_cipher cipher;
+    block_cipher cipher(start_machine);
     for (auto _ : state) {
-        cipher.encipher(text.data(), text.size());
+        cipher.encipher(text);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StreamCipher)->Arg(64 << 10);
+BENCHMARK(BM_BlockCipher)->Arg(64 << 10);
 
-void BM_StreamCipherSetUpAndShortInput(benchmark::State& state)
+void BM_BlockCipherSetUpAndShortInput(benchmark::State& state)
 {
-    start_machine();
     std::vector<unsigned char> text = mixed_text(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        stream_cipher cipher;
-        cipher.encipher(text.data(), text.size());
+        block_cipher cipher(start_machine);
+        cipher.encipher(text);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StreamCipherSetUpAndShortInput)->Arg(0)->Arg(100)->Arg(1 << 10);
+BENCHMARK(BM_BlockCipherSetUpAndShortInput)->Arg(0)->Arg(100)->Arg(1 << 10);
 }  // namespace

@@ -2,7 +2,6 @@
 // long for it may run: the input with every such line swapped for a harmless one of the same
 // kind gives the very same output.
 #include "frontend/console.h"
-#include "fuzz/fuzz_machine.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,7 +18,6 @@ int input_fd = -1, output_fd = -1;
 
 std::string run(const std::string& input)
 {
-    reset_machine();
     ftruncate(input_fd, 0);
     pwrite(input_fd, input.data(), input.size(), 0);
     std::fseek(stdin, 0, SEEK_SET);  // drops what stdin held of the last input
@@ -27,7 +25,8 @@ std::string run(const std::string& input)
     std::fflush(stdout);
     ftruncate(output_fd, 0);
     lseek(output_fd, 0, SEEK_SET);
-    run_console();
+    machine m = start_machine;  // a fresh machine for each input
+    run_console(m);
     std::fflush(stdout);
     std::string output(static_cast<std::size_t>(lseek(output_fd, 0, SEEK_END)), '\0');
     pread(output_fd, output.data(), output.size(), 0);

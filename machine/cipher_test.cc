@@ -1,27 +1,15 @@
-#include "machine/cipher.h"
+#include "zelvok/cipher.h"
 
-#include "machine/machine_fixture.h"
-#include "machine/settings.h"
+#include "machine/test_machine.h"
 
 namespace zelvok {
 namespace {
-using CipherTest = MachineTest;
+using test::encipher_text;
+using test::keyed;
+using test::press;
+using test::windows;
 
-std::string encipher_text(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        out += static_cast<char>(encipher_char(c));
-    return out;
-}
-
-void press(int letters)
-{
-    for (int i = 0; i < letters; ++i)
-        (void)encipher_char('A');
-}
-
-TEST_F(CipherTest, DefaultMachineTexts)
+TEST(Cipher, DefaultMachineTexts)
 {
     struct {
         std::string_view in, out;
@@ -34,27 +22,31 @@ TEST_F(CipherTest, DefaultMachineTexts)
         {"A1a-A.", "B1d-Z."},
     };
     for (const auto& c : cases) {
-        SetUp();
-        EXPECT_EQ(encipher_text(c.in), c.out) << c.in;
+        machine m = start_machine;
+        EXPECT_EQ(encipher_text(m, c.in), c.out) << c.in;
     }
-    SetUp();
-    press(10);
-    EXPECT_EQ(windows(), "AAAK");
+    machine m = start_machine;
+    press(m, 10);
+    EXPECT_EQ(windows(m), "AAAK");
 }
 
-TEST_F(CipherTest, EveryNonLetterComesBackAndMovesNothing)
+TEST(Cipher, EveryNonLetterComesBackAndMovesNothing)
 {
+    machine m = start_machine;
+    letter_trace trace;
+    trace.fill('?');
     for (int c = -128; c < 256; ++c) {
         if (letter_index(c) >= 0)
             continue;
-        EXPECT_EQ(encipher_char(c), c) << c;
+        EXPECT_EQ(encipher_char(m, c, &trace), c) << c;
     }
-    EXPECT_EQ(windows(), "AAAA");
-    EXPECT_EQ(encipher_char(-1), -1);
-    EXPECT_EQ(encipher_char(1 << 20), 1 << 20);
+    EXPECT_EQ(m, start_machine);
+    EXPECT_EQ(std::string(trace.begin(), trace.end()), std::string(24, '?'));
+    EXPECT_EQ(encipher_char(m, -1), -1);
+    EXPECT_EQ(encipher_char(m, 1 << 20), 1 << 20);
 }
 
-TEST_F(CipherTest, TurnoverAndDoubleStep)
+TEST(Cipher, TurnoverAndDoubleStep)
 {
     struct {
         int letters;
@@ -66,65 +58,71 @@ TEST_F(CipherTest, TurnoverAndDoubleStep)
         {101, "ABFX"},  // II stepped onto its notch E, and steps again with I
     };
     for (const auto& c : cases) {
-        SetUp();
-        press(c.letters);
-        EXPECT_EQ(windows(), c.windows) << c.letters;
+        machine m = start_machine;
+        press(m, c.letters);
+        EXPECT_EQ(windows(m), c.windows) << c.letters;
     }
 }
 
-TEST_F(CipherTest, FullCycleReturnsToStartFirstAfter16900Letters)
+TEST(Cipher, FullCycleReturnsToStartFirstAfter16900Letters)
 {
+    machine m = start_machine;
     for (int n = 1; n < 16900; ++n) {
-        press(1);
-        ASSERT_NE(windows(), "AAAA") << n;
+        press(m, 1);
+        ASSERT_NE(windows(m), "AAAA") << n;
     }
-    press(1);
-    EXPECT_EQ(windows(), "AAAA");
+    press(m, 1);
+    EXPECT_EQ(windows(m), "AAAA");
 }
 
-TEST_F(CipherTest, TwoNotchRotorsTurnOverAtBoth)
+TEST(Cipher, TwoNotchRotorsTurnOverAtBoth)
 {
     // VIII on the right turns the middle rotor over at Z and at M.
-    token_cursor.start("rotors b Beta I II VIII");
-    ASSERT_EQ(set_rotors(), 1);
-    press(13);
-    EXPECT_EQ(windows(), "AABN");
-    press(13);
-    EXPECT_EQ(windows(), "AACA");
+    machine m = keyed("b Beta I II VIII 1 1 1 1 AAAA");
+    press(m, 13);
+    EXPECT_EQ(windows(m), "AABN");
+    press(m, 13);
+    EXPECT_EQ(windows(m), "AACA");
 }
 
-TEST_F(CipherTest, NoLetterEnciphersToItselfAndTheMachineIsReciprocal)
+TEST(Cipher, NoLetterEnciphersToItselfAndTheMachineIsReciprocal)
 {
-    token_cursor.start("rotors c Gamma VI VII VIII");
-    ASSERT_EQ(set_rotors(), 1);
-    token_cursor.start("rings 3 14 25 7");
-    ASSERT_EQ(set_rings(), 1);
-    token_cursor.start("bases QMZX");
-    ASSERT_EQ(set_bases(), 1);
-    token_cursor.start("plug AZ BY QX");
-    ASSERT_EQ(set_plugs(), 1);
-    const auto start = machine_state;
+    const machine start = keyed("c Gamma VI VII VIII 3 14 25 7 QMZX AZ BY QX");
+    machine m = start;
     std::string plain;
     for (int i = 0; i < 2000; ++i)
         plain += static_cast<char>('A' + (i * 7 + i / 26) % 26);
-    std::string cipher = encipher_text(plain);
+    std::string cipher = encipher_text(m, plain);
     for (std::size_t i = 0; i < plain.size(); ++i)
         ASSERT_NE(plain[i], cipher[i]) << i;
-    machine_state = start;
-    EXPECT_EQ(encipher_text(cipher), plain);
+    m = start;
+    EXPECT_EQ(encipher_text(m, cipher), plain);
 }
 
-TEST_F(CipherTest, TraceShowsEachStageBeforeTheLetter)
+TEST(Cipher, ScramblerIsTheLetterPathWithoutThePlugboard)
 {
-    debug_on = 1;
-    int out = 0;
-    EXPECT_EQ(captured([&] { out = encipher_char('A'); }), "(AABDCDDFFCCKKSSSSEFCBB)");
-    EXPECT_EQ(out, 'B');
-    SetUp();
-    debug_on = 1;
-    EXPECT_EQ(captured([&] { out = encipher_char('a'); }), "(AABDCDDFFCCKKSSSSEFCBB)");
-    EXPECT_EQ(out, 'b');
-    EXPECT_EQ(captured([&] { out = encipher_char(' '); }), "");
+    // Through a machine with nothing plugged, a key press gives the scrambler's pairing at the
+    // windows after the press.
+    const machine start = keyed("c Gamma VI VII VIII 3 14 25 7 QMZY");
+    for (int letter = 0; letter < 26; ++letter) {
+        machine m = start;
+        auto after = m.position;
+        step_rotors(m, after);
+        int out = encipher_char(m, 'A' + letter);
+        EXPECT_EQ(scrambler(m, after)[static_cast<std::size_t>(letter)], out - 'A') << letter;
+        EXPECT_EQ(m.position, after);
+    }
+}
+
+TEST(Cipher, TraceShowsEachStage)
+{
+    machine m = start_machine;
+    letter_trace trace;
+    EXPECT_EQ(encipher_char(m, 'A', &trace), 'B');
+    EXPECT_EQ(std::string(trace.begin(), trace.end()), "(AABDCDDFFCCKKSSSSEFCBB)");
+    m = start_machine;
+    EXPECT_EQ(encipher_char(m, 'a', &trace), 'b');
+    EXPECT_EQ(std::string(trace.begin(), trace.end()), "(AABDCDDFFCCKKSSSSEFCBB)");
 }
 }  // namespace
 }  // namespace zelvok

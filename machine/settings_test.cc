@@ -1,58 +1,41 @@
-#include "machine/settings.h"
+#include "zelvok/settings.h"
 
-#include "machine/machine_fixture.h"
+#include "machine/test_machine.h"
 
 namespace zelvok {
 namespace {
-class SettingsTest : public MachineTest {
-protected:
-    // Sets a known non-default machine up, so that a rejection can be seen to change nothing.
-    void SetUp() override
-    {
-        MachineTest::SetUp();
-        for (const char* line :
-             {"rotors c Gamma IV V VI", "rings 2 3 4 5", "bases BCDE", "plug AB CD"}) {
-            std::string word(token_cursor.start(line));
-            int (*op)() = word == "rotors"  ? set_rotors
-                          : word == "rings" ? set_rings
-                          : word == "bases" ? set_bases
-                                            : set_plugs;
-            ASSERT_EQ(op(), 1) << line;
-        }
-    }
+using operation = setting_result (*)(machine&, word_source&);
 
-    static std::string config()
-    {
-        return captured([] { print_config(); });
-    }
+// A known machine that is not the starting one, so that a rejection can be seen to change
+// nothing.
+constexpr const char* start = "c Gamma IV V VI 02 03 04 05 BCDE AB CD\n";
 
-    static constexpr const char* start = "c Gamma IV V VI 02 03 04 05 BCDE AB CD\n";
-
-    struct row {
-        const char* line;   // the command as typed, its word first
-        int result;         // what the operation returns
-        std::string shown;  // what it printed, then the configuration line after it
-    };
-
-    void check(int (*op)(), std::initializer_list<row> rows)
-    {
-        for (const row& r : rows) {
-            SetUp();
-            int result = -1;
-            std::string printed = captured([&] { result = apply(op, r.line); });
-            EXPECT_EQ(result, r.result) << r.line;
-            EXPECT_EQ(printed + config(), r.shown) << r.line;
-        }
-    }
+struct row {
+    const char* line;   // the command as typed, its word first
+    int result;         // 1: applied; 0: refused
+    std::string shown;  // the complaint, as the console prints it, then the configuration line
 };
 
-TEST_F(SettingsTest, DefaultMachineLine)
+void check(operation op, std::initializer_list<row> rows)
 {
-    MachineTest::SetUp();
-    EXPECT_EQ(config(), "b Beta I II III 01 01 01 01 AAAA\n");
+    for (const row& r : rows) {
+        machine m = test::keyed("c Gamma IV V VI 2 3 4 5 BCDE AB CD");
+        word_source words;
+        words.start(r.line);  // the command word
+        setting_result result = op(m, words);
+        EXPECT_EQ(result == setting_result::applied, r.result == 1) << r.line;
+        std::string printed =
+            result == setting_result::applied ? "" : std::string(message(result)) + "\n";
+        EXPECT_EQ(printed + format(m) + "\n", r.shown) << r.line;
+    }
 }
 
-TEST_F(SettingsTest, Rotors)
+TEST(Settings, DefaultMachineLine)
+{
+    EXPECT_EQ(format(start_machine), "b Beta I II III 01 01 01 01 AAAA");
+}
+
+TEST(Settings, Rotors)
 {
     const std::string bad = std::string("Bad rotor setting\n") + start;
     check(set_rotors,
@@ -71,7 +54,7 @@ TEST_F(SettingsTest, Rotors)
           });
 }
 
-TEST_F(SettingsTest, Rings)
+TEST(Settings, Rings)
 {
     const std::string bad = std::string("Bad ring setting\n") + start;
     check(set_rings,
@@ -89,7 +72,7 @@ TEST_F(SettingsTest, Rings)
           });
 }
 
-TEST_F(SettingsTest, Bases)
+TEST(Settings, Bases)
 {
     const std::string bad = std::string("Bad formatted bases\n") + start;
     check(set_bases, {
@@ -102,7 +85,7 @@ TEST_F(SettingsTest, Bases)
                      });
 }
 
-TEST_F(SettingsTest, Plugs)
+TEST(Settings, Plugs)
 {
     const std::string bad = std::string("Bad plugboard setting\n") + start;
     check(set_plugs, {
@@ -123,7 +106,7 @@ TEST_F(SettingsTest, Plugs)
                      });
 }
 
-TEST_F(SettingsTest, Unplug)
+TEST(Settings, Unplug)
 {
     const std::string bad = std::string("Bad plugboard setting\n") + start;
     check(unplug_signals, {
@@ -139,17 +122,43 @@ TEST_F(SettingsTest, Unplug)
                           });
 }
 
-TEST_F(SettingsTest, PrintedLinesReadBackAsTheSameLine)
+TEST(Settings, PrintedLinesReadBackAsTheSameLine)
 {
     for (const char* line : {"b Beta I II III 01 01 01 01 AAAA",
                              "c Gamma VIII VII VI 26 13 01 09 ZQMA AZ BY CX DW EV FU GT HS IR JQ "
                              "KP LO MN",
                              "b Beta II IV I 01 01 01 22 VJNA AT BL DF GJ HM NW OP QY RZ VX"}) {
-        MachineTest::SetUp();
-        const std::string key = std::string("key ") + line;
-        token_cursor.start(key);
-        ASSERT_TRUE(set_rotors() && set_rings() && set_bases() && set_plugs()) << line;
-        EXPECT_EQ(config(), std::string(line) + "\n");
+        std::optional<machine> m = parse(line);
+        ASSERT_TRUE(m.has_value()) << line;
+        EXPECT_EQ(format(*m), line);
+    }
+    EXPECT_EQ(format(*parse("B beta ii iv i 1 1 1 22 vjna ta lb")),
+              "b Beta II IV I 01 01 01 22 VJNA AT BL");
+}
+
+TEST(Settings, KeyIsReadWholeAndRefusedWhole)
+{
+    struct {
+        std::string key;
+        setting_result result;
+    } const cases[] = {
+        {"b Beta I II III 1 1 1 1 AAAA" + std::string(300, ' ') + "AZ", setting_result::applied},
+        {"b Beta I II III 1 1 1 1 AAAA" + std::string(300, ' ') + "ABC", setting_result::bad_plugs},
+        {"b Beta I I III 1 1 1 1 AAAA", setting_result::bad_rotors},
+        {"b Beta I II III 1 1 1 AAAA", setting_result::bad_rings},
+        {"b Beta I II III 1 1 1 1 AAA", setting_result::bad_bases},
+        {"", setting_result::bad_rotors},
+    };
+    for (const auto& c : cases) {
+        machine m = test::keyed("c Gamma IV V VI 2 3 4 5 BCDE AB CD");
+        const machine before = m;
+        EXPECT_EQ(apply_key(m, c.key), c.result) << c.key;
+        if (c.result == setting_result::applied)
+            // the pairs go over those already plugged: AZ frees B, and CD stays
+            EXPECT_EQ(format(m), "b Beta I II III 01 01 01 01 AAAA AZ CD") << c.key;
+        else
+            EXPECT_EQ(m, before) << c.key;
+        EXPECT_EQ(parse(c.key).has_value(), c.result == setting_result::applied) << c.key;
     }
 }
 }  // namespace

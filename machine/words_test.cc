@@ -1,4 +1,4 @@
-#include "machine/tokens.h"
+#include "zelvok/words.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 std::vector<std::string> words(std::string_view line)
 {
     std::vector<std::string> all;
-    tokenizer cursor;
+    word_source cursor;
     for (std::string_view w = cursor.start(line); !w.empty(); w = cursor.next())
         all.emplace_back(w);
     for (int i = 0; i < 3; ++i)
@@ -18,7 +18,7 @@ std::vector<std::string> words(std::string_view line)
     return all;
 }
 
-TEST(Tokenizer, SplitsAtRunsOfSpaceCarriageReturnAndLineFeed)
+TEST(WordSource, SplitsAtRunsOfSpaceCarriageReturnAndLineFeed)
 {
     using list = std::vector<std::string>;
     EXPECT_EQ(words("in HELLO\n"), (list{"in", "HELLO"}));

@@ -7,82 +7,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zelvok::testing_support {
 namespace {
-const std::string banner = "zelvok 1.04\n"
-                           "\n"
-                           "This is free software: you are free to change and redistribute it,\n"
-                           "but there is NO WARRANTY. Type LICENSE to show the details.\n"
-                           "\n"
-                           "Type HELP for a list of allowed commands.\n"
-                           "\n";
+// The fixed texts as the golden files under tests/golden hold them, written apart from the
+// program's own copies, with the version and the program's name put in.
+std::string golden(const char* name, const char* program = "zelvok")
+{
+    std::string path = std::string(ZELVOK_GOLDEN) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        ADD_FAILURE() << "cannot read " << path;
+    std::string text;
+    for (int c; f != nullptr && (c = std::fgetc(f)) != EOF;)
+        text += static_cast<char>(c);
+    if (f != nullptr)
+        std::fclose(f);
+    for (auto [key, value] :
+         {std::pair<std::string, std::string>{"@VERSION@", ZELVOK_VERSION}, {"@PROGRAM@", program}})
+        for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+            text.replace(at, key.size(), value);
+    return text;
+}
+
+const std::string version = golden("version.txt");
+const std::string banner = golden("banner.txt");
 const std::string default_line = "b Beta I II III 01 01 01 01 AAAA\n";
 
 std::string after_banner(const std::string& rest) { return banner + default_line + "> " + rest; }
 
-const std::string usage = "Usage: zelvok [OPTION]... [ SOURCE DEST ]\n"
-                          "\n"
-                          "If SOURCE and DEST are specified, encode the SOURCE file into the DEST\n"
-                          "file. If not, the program will run in interactive mode, unless the "
-                          "option\n"
-                          "--filter is given, in which case stdin will be encoded to stdout.\n"
-                          "\n"
-                          "Options:\n"
-                          "  -h, --help       Display this help and exit.\n"
-                          "  -v, --version    Output version information and exit.\n"
-                          "  -l, --license    Display the license text and exit.\n"
-                          "  -f, --filter     Encode stdin to stdout.\n"
-                          "  -k, --key=KEY    Set the initial machine configuration. For "
-                          "example:\n"
-                          "                   -k \"b Beta II IV I 1 1 1 22 VJNA AT BL\".\n"
-                          "\n"
-                          "Report bugs to: <bugs@zelvok.example.org>.\n"
-                          "Home page: <https://zelvok.example.org/>.\n";
-
-const std::string license =
-    "Copyright (c) 2026 The zelvok developers\n"
-    "\n"
-    "Permission is hereby granted, free of charge, to any person obtaining\n"
-    "a copy of this software and associated documentation files (the\n"
-    "\"Software\"), to deal in the Software without restriction, including\n"
-    "without limitation the rights to use, copy, modify, merge, publish,\n"
-    "distribute, sublicense, and/or sell copies of the Software, and to\n"
-    "permit persons to whom the Software is furnished to do so, subject to\n"
-    "the following conditions:\n"
-    "\n"
-    "The above copyright notice and this permission notice shall be included\n"
-    "in all copies or substantial portions of the Software.\n"
-    "\n"
-    "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND,\n"
-    "EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF\n"
-    "MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT.\n"
-    "IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY\n"
-    "CLAIM, DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT,\n"
-    "TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE\n"
-    "SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.\n";
-
-const std::string help = "rotors (ex. rotors b Beta I II VIII)\n"
-                         "           Set the machine rotors. Available rotors:\n"
-                         "           b, c, Beta, Gamma, I, II, ... VIII.\n"
-                         "rings (ex. rings 1 1 7 26)\n"
-                         "           Set the ring setting for the installed rotors.\n"
-                         "bases (ex. bases AAXR)\n"
-                         "           Set the rotor positions for the installed rotors.\n"
-                         "plug (ex. plug AJ PS RT)\n"
-                         "           Plug the given signals on the plugboard.\n"
-                         "unplug (ex. unplug all) (ex. unplug AFRT)\n"
-                         "           Unplug all plugboard signals or the given signals.\n"
-                         "in (ex. in HELLO)\n"
-                         "           Enter the characters for ciphering.\n"
-                         "config     Print the current machine settings.\n"
-                         "debug      Toggle debug mode on/off.\n"
-                         "help       Show this help.\n"
-                         "license    Show the license.\n"
-                         "quit       Quit the program.\n";
+const std::string usage = golden("usage.txt");
+const std::string license = golden("license.txt");
+const std::string help = golden("help.txt");
 
 // A file in the scratch directory: before the run it is made; after it, it is compared, and
 // std::nullopt means it must not exist.
@@ -127,9 +87,9 @@ TEST(Cli, InformationOptions)
     run_cases({
         {"help", {"-h"}, "", usage, "", 0},
         {"help_long", {"--help"}, "", usage, "", 0},
-        {"version", {"-v"}, "", "zelvok 1.04\n", "", 0},
-        {"version_long", {"--version"}, "", "zelvok 1.04\n", "", 0},
-        {"version_in_cluster", {"-fv"}, "", "zelvok 1.04\n", "", 0},
+        {"version", {"-v"}, "", version, "", 0},
+        {"version_long", {"--version"}, "", version, "", 0},
+        {"version_in_cluster", {"-fv"}, "", version, "", 0},
         {"license", {"-l"}, "", license, "", 0},
         {"license_long", {"--license"}, "", license, "", 0},
         {"first_wins_help", {"-h", "-x"}, "", usage, "", 0},
@@ -259,16 +219,11 @@ TEST(Cli, KeysAndFilter)
          "BJLDS",
          "",
          0},
-        {"key_then_version",
-         {"-k", "c Gamma V VI VII 2 3 4 5 ABCD", "-v"},
-         "",
-         "zelvok 1.04\n",
-         "",
-         0},
+        {"key_then_version", {"-k", "c Gamma V VI VII 2 3 4 5 ABCD", "-v"}, "", version, "", 0},
         {"version_then_bad_key",
          {"-v", "-k", "b Beta I I II 01 01 01 01 AAAA"},
          "",
-         "zelvok 1.04\n",
+         version,
          "",
          0},
     });

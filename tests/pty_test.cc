@@ -79,7 +79,7 @@ TEST(Terminal, EachPromptIsShownBeforeTheConsoleWaits)
     ASSERT_TRUE(session.started());
     // The terminal echoes what is typed and ends lines with CR LF.
     std::string screen = session.wait_for("AAAA\r\n> ");
-    EXPECT_NE(screen.find("zelvok 1.04"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("zelvok " ZELVOK_VERSION), std::string::npos) << screen;
     session.type("in HELLO\n");
     EXPECT_EQ(session.wait_for(">>>> ILBDA\r\n> "), "in HELLO\r\n>>>> ILBDA\r\n> ");
     session.type("bases abcd\n");

@@ -18,10 +18,26 @@ for f in FWD:
         inv[v] = k
     INV.append(inv)
 
-VERSION = b"zelvok 1.04\n"
-BANNER = (VERSION + b"\nThis is free software: you are free to change and redistribute it,\n"
-          b"but there is NO WARRANTY. Type LICENSE to show the details.\n\n"
-          b"Type HELP for a list of allowed commands.\n\n")
+import os
+import re
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def _version():
+    """The version as the project's build file declares it."""
+    with open(os.path.join(_HERE, "..", "..", "CMakeLists.txt")) as f:
+        return re.search(r"project\(zelvok VERSION (\S+)", f.read()).group(1)
+
+
+def _golden(name):
+    """A fixed text as the golden file shared with the end-to-end tests holds it."""
+    with open(os.path.join(_HERE, "..", "golden", name), "rb") as f:
+        return f.read().replace(b"@VERSION@", _version().encode())
+
+
+VERSION = _golden("version.txt")
+BANNER = _golden("banner.txt")
 
 
 class Exit(Exception):
@@ -221,49 +237,8 @@ def unplug(m, cur, out):
     return True
 
 
-HELP = [
-    "rotors (ex. rotors b Beta I II VIII)",
-    "           Set the machine rotors. Available rotors:",
-    "           b, c, Beta, Gamma, I, II, ... VIII.",
-    "rings (ex. rings 1 1 7 26)",
-    "           Set the ring setting for the installed rotors.",
-    "bases (ex. bases AAXR)",
-    "           Set the rotor positions for the installed rotors.",
-    "plug (ex. plug AJ PS RT)",
-    "           Plug the given signals on the plugboard.",
-    "unplug (ex. unplug all) (ex. unplug AFRT)",
-    "           Unplug all plugboard signals or the given signals.",
-    "in (ex. in HELLO)",
-    "           Enter the characters for ciphering.",
-    "config     Print the current machine settings.",
-    "debug      Toggle debug mode on/off.",
-    "help       Show this help.",
-    "license    Show the license.",
-    "quit       Quit the program.",
-]
-LICENSE = [
-    "Permission is hereby granted, free of charge, to any person obtaining",
-    "a copy of this software and associated documentation files (the",
-    "\"Software\"), to deal in the Software without restriction, including",
-    "without limitation the rights to use, copy, modify, merge, publish,",
-    "distribute, sublicense, and/or sell copies of the Software, and to",
-    "permit persons to whom the Software is furnished to do so, subject to",
-    "the following conditions:",
-    "",
-    "The above copyright notice and this permission notice shall be included",
-    "in all copies or substantial portions of the Software.",
-    "",
-    "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND,",
-    "EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF",
-    "MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT.",
-    "IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY",
-    "CLAIM, DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT,",
-    "TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE",
-    "SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.",
-]
-LICENSE_TEXT = ("Copyright (c) 2026 The zelvok developers\n\n"
-                + "".join(l + "\n" for l in LICENSE)).encode()
-HELP_TEXT = "".join(l + "\n" for l in HELP).encode()
+LICENSE_TEXT = _golden("license.txt")
+HELP_TEXT = _golden("help.txt")
 
 
 def console(m, data, out):
@@ -318,19 +293,7 @@ def console(m, data, out):
                 out.append(m.config())
 
 
-USAGE = ("Usage: %s [OPTION]... [ SOURCE DEST ]\n\n"
-         "If SOURCE and DEST are specified, encode the SOURCE file into the DEST\n"
-         "file. If not, the program will run in interactive mode, unless the option\n"
-         "--filter is given, in which case stdin will be encoded to stdout.\n\n"
-         "Options:\n"
-         "  -h, --help       Display this help and exit.\n"
-         "  -v, --version    Output version information and exit.\n"
-         "  -l, --license    Display the license text and exit.\n"
-         "  -f, --filter     Encode stdin to stdout.\n"
-         "  -k, --key=KEY    Set the initial machine configuration. For example:\n"
-         "                   -k \"b Beta II IV I 1 1 1 22 VJNA AT BL\".\n\n"
-         "Report bugs to: <bugs@zelvok.example.org>.\n"
-         "Home page: <https://zelvok.example.org/>.\n")
+USAGE = _golden("usage.txt").decode().replace("%", "%%").replace("@PROGRAM@", "%s")
 
 LONG = {b"version": (0, "v"), b"help": (0, "h"), b"license": (0, "l"), b"key": (1, "k"),
         b"filter": (0, "f")}
