@@ -19,8 +19,9 @@ enum class line_status { read, too_long, end };
 // nothing of a line too long for the buffer is ever carried out; its rest is read and dropped.
 line_status read_line(console_line& line, std::size_t& size)
 {
-    // The prompt has no newline: it must reach the terminal before the console waits.
-    std::fflush(stdout);
+    // The prompt has no newline: it must reach the terminal before the console waits. The
+    // first output lost ends the console, rather than carrying out commands that none will see.
+    check_standard_output();
     size = 0;
     int c = 0;
     while (size < line.size() - 1 && (c = std::getchar()) != EOF) {
