@@ -1,0 +1,145 @@
+#include "search/climb.h"
+
+#include <algorithm>
+
+namespace zelvok::search {
+namespace {
+// A small generator of its own, so that a climb's restarts are the same on every platform.
+struct split_mix {
+    std::uint64_t state;
+    std::uint32_t next(std::uint32_t bound)
+    {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        z ^= z >> 31;
+        return static_cast<std::uint32_t>(z % bound);
+    }
+};
+
+void unplug(letter_table& board, int a)
+{
+    int partner = board[static_cast<std::size_t>(a)];
+    board[static_cast<std::size_t>(partner)] = static_cast<std::uint8_t>(partner);
+    board[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(a);
+}
+
+void plug(letter_table& board, int a, int b)
+{
+    unplug(board, a);
+    unplug(board, b);
+    board[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(b);
+    board[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(a);
+}
+
+constexpr int restarts = 3;
+}  // namespace
+
+void plugboard_climber::decipher(std::span<const letter_table> scramblers,
+                                 std::span<const std::uint8_t> cipher, const letter_table& board,
+                                 std::span<std::uint8_t> out)
+{
+    for (std::size_t i = 0; i < cipher.size(); ++i)
+        out[i] = board[scramblers[i][board[cipher[i]]]];
+}
+
+template <int order> int plugboard_climber::evaluate(const letter_table& board)
+{
+    std::uint8_t* plain = plain_.data();
+    decipher(scramblers_, cipher_, board, {plain, cipher_.size()});
+    std::span<const std::uint8_t> text(plain, cipher_.size());
+    return order == 2 ? bigram_score(*model_, text) : score(*model_, text);
+}
+
+// Climbs until no single move raises the score, taking the best move of each round; returns
+// the score reached.
+template <int order> int plugboard_climber::hill(letter_table& board, std::uint32_t locked)
+{
+    int current = evaluate<order>(board);
+    for (;;) {
+        letter_table best_move = board;
+        int best = current;
+        auto consider = [&](const letter_table& trial) {
+            int s = evaluate<order>(trial);
+            if (s > best) {
+                best = s;
+                best_move = trial;
+            }
+        };
+        for (int a = 0; a < 26; ++a) {
+            if (locked >> a & 1u)
+                continue;
+            for (int b = a + 1; b < 26; ++b) {
+                if (locked >> b & 1u)
+                    continue;
+                int pa = board[static_cast<std::size_t>(a)];
+                int pb = board[static_cast<std::size_t>(b)];
+                letter_table trial = board;
+                if (pa == b) {
+                    unplug(trial, a);
+                    consider(trial);
+                    continue;
+                }
+                plug(trial, a, b);
+                consider(trial);
+                if (pa != a && pb != b) {
+                    // The partners they leave, plugged to each other.
+                    plug(trial, pa, pb);
+                    consider(trial);
+                }
+            }
+        }
+        if (best <= current)
+            return current;
+        board = best_move;
+        current = best;
+    }
+}
+
+letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
+                                      std::span<const std::uint8_t> cipher, letter_table board,
+                                      std::uint32_t locked, int& best_score)
+{
+    scramblers_ = scramblers;
+    cipher_ = cipher;
+    if (plain_.size() < cipher.size())
+        plain_.resize(cipher.size());
+    // A free letter plugged to a locked one is taken as free.
+    for (int i = 0; i < 26; ++i)
+        if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
+            board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+
+    hill<2>(board, locked);
+    best_score = hill<3>(board, locked);
+    int goal = real_text_score(*model_, cipher.size());
+    split_mix random{cipher.size() * 0x100000001b3u + best_score};
+    for (int r = 0; r < restarts && best_score < goal; ++r) {
+        // Unplug some pairs of the best board and plug a few at random, then climb again.
+        letter_table trial = board;
+        for (int k = 0; k < 4; ++k) {
+            int a = static_cast<int>(random.next(26)), b = static_cast<int>(random.next(26));
+            if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
+                continue;
+            if (k < 2)
+                unplug(trial, a);
+            else
+                plug(trial, a, b);
+        }
+        hill<2>(trial, locked);
+        int s = hill<3>(trial, locked);
+        if (s > best_score) {
+            best_score = s;
+            board = trial;
+        }
+    }
+    return board;
+}
+
+letter_table climb_plugboard(const language_model& model, std::span<const letter_table> scramblers,
+                             std::span<const std::uint8_t> cipher, letter_table board,
+                             std::uint32_t locked, int& best_score)
+{
+    plugboard_climber climber(model);
+    return climber.climb(scramblers, cipher, board, locked, best_score);
+}
+}  // namespace zelvok::search

@@ -1,0 +1,47 @@
+// The plugboard hill climb: from a start, plug and unplug letters while the decipherment reads
+// more like the language.
+#pragma once
+#include "search/language.h"
+#include "zelvok/machine.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zelvok::search {
+// Keeps its buffers from one climb to the next, so that a worker climbing many states
+// allocates only when a message is longer than any before.
+class plugboard_climber {
+public:
+    explicit plugboard_climber(const language_model& model) : model_(&model) {}
+
+    // The best plugboard found from board, and its trigram score in best_score. scramblers[i]
+    // is the wheels' pairing at key press i, cipher[i] its ciphertext letter (0..25); bit i of
+    // locked fixes letter i's plug (its partner must be locked too). The climb tries every pair
+    // of free letters, with the partners they leave either free or plugged together, first on
+    // letter pairs and then on triples, and restarts from perturbed boards while the score
+    // stays below what real text reaches. The same arguments give the same result.
+    letter_table climb(std::span<const letter_table> scramblers,
+                       std::span<const std::uint8_t> cipher, letter_table board,
+                       std::uint32_t locked, int& best_score);
+
+    // The decipherment under a plugboard, into out (cipher.size() letters).
+    static void decipher(std::span<const letter_table> scramblers,
+                         std::span<const std::uint8_t> cipher, const letter_table& board,
+                         std::span<std::uint8_t> out);
+
+private:
+    template <int order> int evaluate(const letter_table& board);
+    template <int order> int hill(letter_table& board, std::uint32_t locked);
+
+    const language_model* model_;
+    std::span<const letter_table> scramblers_;
+    std::span<const std::uint8_t> cipher_;
+    std::vector<std::uint8_t> plain_;
+};
+
+// One climb with buffers of its own; see plugboard_climber::climb.
+letter_table climb_plugboard(const language_model& model, std::span<const letter_table> scramblers,
+                             std::span<const std::uint8_t> cipher, letter_table board,
+                             std::uint32_t locked, int& best_score);
+}  // namespace zelvok::search

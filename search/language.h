@@ -1,0 +1,31 @@
+// How much a run of letters reads like German or English: log frequencies of letters, letter
+// pairs and letter triples, taken from text corpora (see data/README.md).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zelvok::search {
+struct language_model {
+    std::string_view code;                            // "de", "en"
+    std::array<double, 26> unigram;                   // share of each letter in the corpus
+    std::array<std::int32_t, 26> unigram_log;         // 1000 * ln(share), the letter score
+    const std::array<std::uint8_t, 26 * 26>* bigram;  // index (a * 26 + b): 0 never seen, to 255
+    const std::array<std::uint8_t, 26 * 26 * 26>* trigram;  // index ((a * 26 + b) * 26 + c)
+    int real_text_per_letter_x10;  // trigram score per triple that real text reaches
+};
+
+// The model of a language code, "de" or "en"; nullptr for any other code.
+[[nodiscard]] const language_model* find_language(std::string_view code);
+
+// The sum of the trigram scores of every three consecutive letters (indices 0..25): higher is
+// more like the language. Texts of fewer than three letters score 0.
+[[nodiscard]] int score(const language_model& model, std::span<const std::uint8_t> letters);
+// The same with letter pairs.
+[[nodiscard]] int bigram_score(const language_model& model, std::span<const std::uint8_t> letters);
+
+// The trigram score that a real text of the given number of letters reaches, and wrong
+// decipherments do not: seven tenths of the median of real text the tables were not built from.
+[[nodiscard]] int real_text_score(const language_model& model, std::size_t letters);
+}  // namespace zelvok::search
