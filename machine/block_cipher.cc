@@ -34,10 +34,10 @@ static_assert(classes.index['q'] == 16 && classes.offset['q'] == 'a' &&
 }  // namespace
 
 block_cipher::block_cipher(const machine& setting)
-    : setting_(setting), right_notches_(wheel_in(setting, 4).notch_bits |
-                                        std::uint64_t{wheel_in(setting, 4).notch_bits} << 26),
+    : right_notches_(wheel_in(setting, 4).notch_bits |
+                     std::uint64_t{wheel_in(setting, 4).notch_bits} << 26),
       middle_notches_(wheel_in(setting, 3).notch_bits), before_(setting.position),
-      after_(setting.position)
+      after_(setting.position), setting_(setting)
 {
     const rotor_spec& right = wheel_in(setting, 4);
     int ring = setting.ring[4];

@@ -30,8 +30,8 @@ private:
     const row& slow_path(int middle, int left);
     std::array<std::uint8_t, 5> windows() const;
 
-    machine setting_;               // the windows in it are those at the start
-    std::array<row, 52> in_, out_;  // by right window 0..51: the run's windows never wrap twice
+    // Rows on cache-line boundaries: a row split over two lines costs a look-up in two.
+    alignas(64) std::array<row, 52> in_, out_;  // by right window 0..51: never wrapping twice
     std::array<row, 26 * 26> slow_;
     std::array<bool, 26 * 26> built_{};
     std::uint64_t right_notches_;   // bit w (and w + 26): the right rotor turns over at w
@@ -42,5 +42,6 @@ private:
     const row* slow_now_ = nullptr;
     unsigned done_ = 0;    // letters of the run already enciphered
     unsigned length_ = 0;  // letters in the run
+    machine setting_;      // the windows in it are those at the start
 };
 }  // namespace zelvok
