@@ -43,7 +43,12 @@ line_status read_line(console_line& line, std::size_t& size)
 }
 
 // Writes the setting as one configuration line.
-void print_config(const machine& m) { std::puts(format(m).c_str()); }
+void print_config(const machine& m)
+{
+    config_text line = format_line(m);
+    std::fwrite(line.chars.data(), 1, line.size, stdout);
+    std::putchar('\n');
+}
 
 // What a console session holds besides the machine: the words of the line being carried out
 // and whether each letter's path is shown.

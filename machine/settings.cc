@@ -191,27 +191,29 @@ std::optional<machine> parse(std::string_view line)
     return m;
 }
 
-std::string format(const machine& m)
+config_text format_line(const machine& m)
 {
-    std::string line;
+    config_text line;
+    auto put = [&line](char c) { line.chars[line.size++] = c; };
     for (std::uint8_t wheel : m.slot) {
-        line += rotor_catalogue[wheel].name;
-        line += ' ';
+        for (char c : rotor_catalogue[wheel].name)
+            put(c);
+        put(' ');
     }
     for (std::size_t i = 1; i < m.ring.size(); ++i) {
         int number = m.ring[i] + 1;
-        line += static_cast<char>('0' + number / 10);
-        line += static_cast<char>('0' + number % 10);
-        line += ' ';
+        put(static_cast<char>('0' + number / 10));
+        put(static_cast<char>('0' + number % 10));
+        put(' ');
     }
     for (std::size_t i = 1; i < m.position.size(); ++i)
-        line += static_cast<char>('A' + m.position[i]);
+        put(static_cast<char>('A' + m.position[i]));
     const letter_table& board = m.plugboard;
     for (std::size_t i = 0; i < board.size(); ++i)
         if (board[i] > i) {
-            line += ' ';
-            line += static_cast<char>('A' + i);
-            line += static_cast<char>('A' + board[i]);
+            put(' ');
+            put(static_cast<char>('A' + i));
+            put(static_cast<char>('A' + board[i]));
         }
     return line;
 }

@@ -7,6 +7,7 @@
 #include "zelvok/machine.h"
 #include "zelvok/words.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +41,18 @@ enum class setting_result { applied, bad_rotors, bad_rings, bad_bases, bad_plugs
 // is refused.
 [[nodiscard]] std::optional<machine> parse(std::string_view line);
 
+// A configuration line held without allocating: the longest takes 78 characters.
+struct config_text {
+    std::array<char, 96> chars;
+    std::size_t size = 0;
+    [[nodiscard]] constexpr std::string_view view() const { return {chars.data(), size}; }
+};
+
 // The configuration line of a setting, without a line end:
 // "b Beta I II III 01 01 01 01 AAAA AB CD", pairs in the order of their first letters.
-[[nodiscard]] std::string format(const machine& m);
+[[nodiscard]] config_text format_line(const machine& m);
+[[nodiscard]] inline std::string format(const machine& m)
+{
+    return std::string(format_line(m).view());
+}
 }  // namespace zelvok
