@@ -28,13 +28,15 @@ std::string scan_all(std::vector<std::string> args)
         previous = scan.next_index;
         if (!out.empty())
             out += ' ';
-        if (r == -1)
-            return out + "-1@" + std::to_string(scan.next_index);
+        if (r == -1) {
+            out.append("-1@").append(std::to_string(scan.next_index));
+            return out;
+        }
         out += static_cast<char>(r);
         if (r == 'k' || r == '?' || r == ':' || r == ';')
-            out += "=" + std::string(scan.text);
+            out.append("=").append(scan.text);
         if (r == 'k' && !scan.long_name.empty())
-            out += "(" + std::string(scan.long_name) + ")";
+            out.append("(").append(scan.long_name).append(")");
         if (r == '?' || r == ':' || r == ';')
             return out;
     }
@@ -79,7 +81,7 @@ TEST(OptionScanner, Cases)
     for (const auto& c : cases) {
         std::string joined;
         for (const auto& a : c.args)
-            joined += "[" + a + "]";
+            joined.append("[").append(a).append("]");
         EXPECT_EQ(scan_all(c.args), c.results) << joined;
     }
 }

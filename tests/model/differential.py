@@ -72,8 +72,9 @@ def rand_case(rng):
     kind = rng.random()
     files = {b"in": rand_bytes(rng, rng.randint(0, 3000))}
     if kind < 0.3:  # the filter with a key
-        args = [b"-f", b"-k", rand_key(rng).encode()]
-        rng.shuffle(args[:1])
+        options = [[b"-f"], [b"-k", rand_key(rng).encode()]]
+        rng.shuffle(options)
+        args = [word for option in options for word in option]
         return args, rand_bytes(rng, rng.randint(0, 20000)), files
     if kind < 0.55:  # option vectors
         pool = [b"-f", b"-v", b"-h", b"-l", b"-k", b"-x", b"--", b"-", b"in", b"out", b"none",
