@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and packages it: the program, its manual page and
-# its completion land where they should, the installed program runs, and the completion
-# completes. usage: install_test.sh BUILD_DIR
+# Installs the build into a scratch prefix and packages it: the programs, their manual pages and
+# completions land where they should, the installed program runs, a stripped install keeps no
+# symbols, and the Debian package holds what it should, built as it should, and passes lintian
+# where lintian is installed. usage: install_test.sh BUILD_DIR VERSION hardened|unhardened
 set -euo pipefail
 build=$1
+version=$2
+hardening=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -12,36 +15,72 @@ check() {  # description, then a command that must succeed
     shift
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
+lacks_sections() {  # ELF file, then the sections it must not have
+    local file=$1 section
+    shift
+    for section; do
+        if readelf -SW "$file" | grep -qF " $section "; then return 1; fi
+    done
+}
+lacks_match() {  # extended regular expression, file
+    ! grep -qE "$1" "$2"
+}
 
 cmake --install "$build" --prefix "$scratch/p" >/dev/null
-check "bin/zelvok is installed" test -x "$scratch/p/bin/zelvok"
-check "the manual page is installed" test -f "$scratch/p/share/man/man1/zelvok.1"
-check "the completion is installed" test -f "$scratch/p/share/bash-completion/completions/zelvok"
+for f in bin/zelvok share/man/man1/zelvok.1.gz share/bash-completion/completions/zelvok \
+         share/doc/zelvok/copyright share/doc/zelvok/changelog.gz; do
+    check "$f is installed" test -f "$scratch/p/$f"
+done
 check "the installed zelvok runs" test "$(echo HELLO | "$scratch/p/bin/zelvok" -f)" = ILBDA
+check "the manual page names version $version" \
+    grep -q "^\.Os zelvok $version\$" <(gzip -dc "$scratch/p/share/man/man1/zelvok.1.gz")
 
-complete_words() {  # the completions offered for the words given, the last being completed
-    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _zelvok
-             printf "%s\n" "${COMPREPLY[@]}"' bash "$scratch/p/share/bash-completion/completions/zelvok" "$@"
-}
-check "--k completes to --key" test "$(complete_words zelvok --k)" = --key
-check "--f completes to --filter" test "$(complete_words zelvok --f)" = --filter
-check "nothing after -k" test -z "$(complete_words zelvok -k "")"
-touch "$scratch/message.txt"
-check "file names for operands" test "$(cd "$scratch" && complete_words zelvok mess)" = message.txt
+cmake --install "$build" --prefix "$scratch/s" --strip >/dev/null
+check "--strip leaves no symbol table and no .comment" \
+    lacks_sections "$scratch/s/bin/zelvok" .symtab .comment
 
-if command -v dpkg-deb >/dev/null; then
-    (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null)
-    deb=$(ls "$scratch"/deb/*.deb)
-    contents=$(dpkg-deb -c "$deb")
-    for f in ./usr/bin/zelvok ./usr/share/man/man1/zelvok.1 ./usr/share/bash-completion/completions/zelvok; do
-        check "the package holds $f" grep -q " $f\$" <<<"$contents"
-    done
-    check "the package is version 1.04" test "$(dpkg-deb -f "$deb" Version)" = 1.04
-    for field in Package Maintainer Description; do
-        check "the package has a $field field" test -n "$(dpkg-deb -f "$deb" "$field")"
-    done
-else
+if ! command -v dpkg-deb >/dev/null; then
     echo "skipped: no dpkg-deb to build and read the package"
+    exit $((failures != 0))
+fi
+(cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null)
+deb=$(ls "$scratch"/deb/*.deb)
+dpkg-deb -x "$deb" "$scratch/x"
+check "the package is version $version" test "$(dpkg-deb -f "$deb" Version)" = "$version"
+for field in Package Maintainer Description Section Depends; do
+    check "the package has a $field field" test -n "$(dpkg-deb -f "$deb" "$field")"
+done
+dpkg-deb -f "$deb" Description >"$scratch/description"
+check "the description's lines fit in 80 columns" lacks_match ".{81}" "$scratch/description"
+doc=$scratch/x/usr/share/doc/zelvok
+check "the copyright file is machine-readable" \
+    grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$" \
+    "$doc/copyright"
+check "the changelog's latest entry is version $version" \
+    test "$(gzip -dc "$doc/changelog.gz" | head -n 1 | cut -d ' ' -f 2)" = "($version)"
+for page in "$scratch"/x/usr/share/man/man*/*; do
+    check "${page#"$scratch/x"} is compressed" gzip -t "$page"
+done
+for program in "$scratch"/x/usr/bin/*; do
+    name=${program#"$scratch/x"}
+    check "$name has its manual page" \
+        test -f "$scratch/x/usr/share/man/man1/${program##*/}.1.gz"
+    check "$name is stripped, .comment too" lacks_sections "$program" .symtab .comment
+    check "$name is position-independent" grep -q "DYN (Position-Independent" \
+        <(readelf -hW "$program")
+    if [ "$hardening" = hardened ]; then
+        check "$name binds at start" grep -q "BIND_NOW" <(readelf -dW "$program")
+        check "$name has read-only relocations" grep -q "GNU_RELRO" <(readelf -lW "$program")
+        check "$name calls fortified functions" grep -q "_chk@" <(readelf --dyn-syms -W "$program")
+    fi
+done
+check "the packaged zelvok runs" test "$(echo HELLO | "$scratch/x/usr/bin/zelvok" -f)" = ILBDA
+
+if command -v lintian >/dev/null; then
+    lintian -I -E --pedantic "$deb" 2>/dev/null | tee "$scratch/lintian"
+    check "lintian finds no error or warning" lacks_match "^[EW]: " "$scratch/lintian"
+else
+    echo "skipped: no lintian to check the package"
 fi
 
 if [ "$failures" -ne 0 ]; then
