@@ -1,9 +1,7 @@
 # Installation and the Debian package: the programs, their manual pages and bash completions,
-# the copyright file and the changelog, and the hardening flags the packaged build is made with.
-#
-# Include this before the targets are defined: the hardening flags apply to the targets made
-# after it. The install rules are written when the top directory has been read, once the
-# programs exist.
+# the copyright file and the changelog, and the hardening flags the programs are built with.
+# The install rules and the flags are set when the top directory has been read, once the
+# programs exist, so this may be included before they are defined.
 
 include(GNUInstallDirs)
 
@@ -26,9 +24,10 @@ endfunction()
 zelvok_package_program(zelvok MANUAL doc/zelvok.1 COMPLETION doc/zelvok.bash-completion)
 
 # The hardening flags of dpkg-buildflags (fortified functions, stack protector, read-only
-# relocations bound at start), for the optimised builds only: fortified functions need the
-# optimiser, and the sanitizers bring checks of their own. The build type keeps its own -O and
-# -g; both compilers make position-independent executables by default.
+# relocations bound at start) for the code that goes into the programs, in the optimised builds
+# only: fortified functions need the optimiser, and the sanitizers bring checks of their own.
+# The build type keeps its own -O and -g; both compilers make position-independent executables
+# by default. The tests keep the flags they were written with.
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 if(DPKG_BUILDFLAGS)
   set(hardening_default ON)
@@ -36,29 +35,59 @@ else()
   set(hardening_default OFF)
 endif()
 option(ZELVOK_HARDENING
-   "Build Release, RelWithDebInfo and MinSizeRel with the hardening flags of dpkg-buildflags"
-   ${hardening_default})
+  "Build the programs with the hardening flags of dpkg-buildflags in all but Debug builds"
+  ${hardening_default})
+set(ZELVOK_HARDENED 0)  # a condition for generator expressions: the programs are hardened
+set(hardening_compile_flags)
+set(hardening_link_flags)
 if(ZELVOK_HARDENING AND NOT ZELVOK_SANITIZE AND NOT ZELVOK_FUZZ)
   if(NOT DPKG_BUILDFLAGS)
     message(FATAL_ERROR "ZELVOK_HARDENING needs dpkg-buildflags (Debian package dpkg-dev)")
   endif()
-  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
-  set(ZELVOK_HARDENED ${optimised})
+  set(ZELVOK_HARDENED "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
-          ${DPKG_BUILDFLAGS} --get ${kind}
+              ${DPKG_BUILDFLAGS} --get ${kind}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     separate_arguments(flags UNIX_COMMAND "${flags}")
     list(FILTER flags EXCLUDE REGEX "^-(g|O.*)$")
     if(kind STREQUAL LDFLAGS)
-      add_link_options("$<${optimised}:${flags}>")
+      list(APPEND hardening_link_flags ${flags})
     else()
-      add_compile_options("$<${optimised}:${flags}>")
+      list(APPEND hardening_compile_flags ${flags})
     endif()
   endforeach()
 endif()
+
+# The targets whose code goes into a program: the program and this project's static and object
+# libraries that it links, directly or through one another.
+function(zelvok_linked_code target result)
+  set(found)
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending t)
+    get_target_property(aliased ${t} ALIASED_TARGET)
+    if(aliased)
+      set(t ${aliased})
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    get_target_property(type ${t} TYPE)
+    if(t IN_LIST found OR imported
+       OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    list(APPEND found ${t})
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    foreach(lib IN LISTS libs)
+      if(TARGET "${lib}")
+        list(APPEND pending ${lib})
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
 
 find_program(GZIP gzip REQUIRED)
 
@@ -71,6 +100,13 @@ function(zelvok_install_programs)
   get_property(completions GLOBAL PROPERTY zelvok_completions)
   set(compressed)
   foreach(program IN LISTS programs)
+    if(hardening_compile_flags OR hardening_link_flags)
+      zelvok_linked_code(${program} code)
+      foreach(t IN LISTS code)
+        target_compile_options(${t} PRIVATE "$<${ZELVOK_HARDENED}:${hardening_compile_flags}>")
+      endforeach()
+      target_link_options(${program} PRIVATE "$<${ZELVOK_HARDENED}:${hardening_link_flags}>")
+    endif()
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
     # dh_strip's cut: the compilers' identification and the old-style notes go too.
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
