@@ -110,12 +110,10 @@ function(zelvok_install_programs)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
     # dh_strip's cut: the compilers' identification and the old-style notes go too.
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-          --remove-section=.note
-          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
-          COMMAND_ERROR_IS_FATAL ANY)
-      endif()"
-        COMPONENT programs)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT programs)
   endforeach()
   foreach(page IN LISTS pages)
     cmake_path(GET page FILENAME name)
@@ -124,24 +122,24 @@ function(zelvok_install_programs)
     configure_file(${page} ${CMAKE_BINARY_DIR}/man/${name} @ONLY)
     list(APPEND compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
     install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT programs)
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT programs)
   endforeach()
   foreach(entry IN LISTS completions)
     string(REPLACE "=" ";" entry "${entry}")
     list(GET entry 0 program)
     list(GET entry 1 file)
     install(FILES ${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-        RENAME ${program} COMPONENT programs)
+            RENAME ${program} COMPONENT programs)
   endforeach()
   configure_file(packaging/changelog ${CMAKE_BINARY_DIR}/doc/changelog COPYONLY)
   list(APPEND compressed ${CMAKE_BINARY_DIR}/doc/changelog.gz)
   install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
-      DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
   # Compressed as dh_compress does: best compression, no name or time stamp inside.
   foreach(file IN LISTS compressed)
     string(REGEX REPLACE "\\.gz$" "" plain ${file})
     add_custom_command(OUTPUT ${file} COMMAND ${GZIP} -9nkf ${plain} DEPENDS ${plain}
-             VERBATIM)
+                       VERBATIM)
   endforeach()
   add_custom_target(compressed_documents ALL DEPENDS ${compressed})
 endfunction()
