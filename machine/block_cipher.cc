@@ -1,143 +1,231 @@
 #include "zelvok/block_cipher.h"
 
+#include "kernel.h"  // beside this file: the library sees only include/ and its own folder
 #include "zelvok/cipher.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace zelvok {
-namespace {
-// Every byte runs through the same three look-ups, with no test of whether it is a letter: a
-// letter's index is 0..25, any other byte's is 26, which every table maps to 26 again. Adding
-// the byte's offset then gives the letter in the byte's case, or the byte itself.
-constexpr std::uint8_t other = 26;
+using namespace detail;
 
-struct byte_classes {
-    std::array<std::uint8_t, 256> index{}, offset{}, is_letter{};
-};
-
-constexpr byte_classes make_classes()
+bool kernel_supported(kernel k)
 {
-    byte_classes classes;
-    for (int c = 0; c < 256; ++c) {
-        int i = letter_index(c);
-        classes.index[c] = static_cast<std::uint8_t>(i < 0 ? other : i);
-        classes.offset[c] = static_cast<std::uint8_t>(i < 0 ? c - other : c - i);
-        classes.is_letter[c] = i >= 0;
+    switch (k) {
+    case kernel::scalar:
+        return true;
+#if defined(__x86_64__) || defined(__i386__)
+    case kernel::sse41:
+        return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt");
+    case kernel::avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+    case kernel::sse41:
+    case kernel::avx2:
+        return false;
+#endif
     }
-    return classes;
+    return false;
 }
-constexpr byte_classes classes = make_classes();
-static_assert(classes.index['q'] == 16 && classes.offset['q'] == 'a' &&
-              classes.index['@'] == other &&
-              static_cast<std::uint8_t>(other + classes.offset['@']) == '@');
-}  // namespace
 
-block_cipher::block_cipher(const machine& setting)
-    : right_notches_(wheel_in(setting, 4).notch_bits |
-                     std::uint64_t{wheel_in(setting, 4).notch_bits} << 26),
-      middle_notches_(wheel_in(setting, 3).notch_bits), before_(setting.position),
-      after_(setting.position), setting_(setting)
+kernel best_kernel()
 {
-    const rotor_spec& right = wheel_in(setting, 4);
-    int ring = setting.ring[4];
-    const letter_table& board = setting.plugboard;
+    // Asked again each time rather than kept: the library holds no state of its own, and the
+    // answer is a read of what the C runtime found at start-up.
+    if (kernel_supported(kernel::avx2))
+        return kernel::avx2;
+    if (kernel_supported(kernel::sse41))
+        return kernel::sse41;
+    return kernel::scalar;
+}
+
+const char* kernel_name(kernel k)
+{
+    switch (k) {
+    case kernel::scalar:
+        return "scalar";
+    case kernel::sse41:
+        return "sse4.1";
+    case kernel::avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
+std::uint64_t count_letters(std::span<const unsigned char> data)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (kernel_supported(kernel::avx2))
+        return count_avx2(data.data(), data.size());
+#endif
+    return count_scalar(data.data(), data.size());
+}
+
+block_cipher::block_cipher(const machine& setting, kernel k)
+    : setting_(setting), kernel_(kernel_supported(k) ? k : best_kernel())
+{
+}
+
+// The tables are made when the first byte comes, so that a run on empty input pays nothing.
+void block_cipher::prepare()
+{
+    auto table = [this](std::size_t i) { return wheels_.data() + i * table_size; };
+    const rotor_spec& right = wheel_in(setting_, 4);
+    const rotor_spec& middle = wheel_in(setting_, 3);
+    for (std::size_t x = 0; x < 26; ++x) {
+        table(plug)[x] = setting_.plugboard[x];
+        table(right_forward)[x] = right.forward[x];
+        table(right_inverse)[x] = right.inverse[x];
+        table(middle_forward)[x] = middle.forward[x];
+        table(middle_inverse)[x] = middle.inverse[x];
+    }
+    constexpr std::array<int, 5> slots = {2, 1, 0, 1, 2};
     for (int window = 0; window < 26; ++window) {
-        row& in = in_[window];
-        row& out = out_[window];
-        in.fill(other);
-        out.fill(other);
-        for (std::size_t x = 0; x < board.size(); ++x) {
-            in[x] = static_cast<std::uint8_t>(through_slot(ring, window, right.forward, board[x]));
-            out[x] = board[static_cast<std::size_t>(
-                through_slot(ring, window, right.inverse, static_cast<int>(x)))];
+        std::array<std::uint8_t, 5> position = setting_.position;
+        position[2] = static_cast<std::uint8_t>(window);
+        std::uint8_t* core = table(first_core + static_cast<std::size_t>(window));
+        for (int x = 0; x < 26; ++x) {
+            int signal = x;
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                auto slot = static_cast<std::size_t>(slots[i]);
+                const rotor_spec& wheel = wheel_in(setting_, slots[i]);
+                signal = through_slot(setting_.ring[slot], position[slot],
+                                      i < 3 ? wheel.forward : wheel.inverse, signal);
+            }
+            core[x] = static_cast<std::uint8_t>(signal);
         }
-        in_[window + 26] = in;  // a run that passes Z goes on from A
-        out_[window + 26] = out;
     }
-    start_run();
+    timeline_.assign(4 * timeline_size, 0);
+    seen_.assign(period_limit, 0);
+    last_ = setting_.position;
+    if (kernel_ == kernel::scalar)
+        rows_.reserve(timeline_size * row_size);  // no page is touched before its row is made
 }
 
-const block_cipher::row& block_cipher::slow_path(int middle, int left)
+// Adds presses to the timeline until it holds the given number or the period is known.
+void block_cipher::extend(std::uint32_t wanted)
 {
-    std::size_t key = static_cast<std::size_t>(middle * 26 + left);
-    row& path = slow_[key];
-    if (built_[key])
-        return path;
-    const std::array<int, 7> slots = {3, 2, 1, 0, 1, 2, 3};
-    std::array<int, 5> window = {setting_.position[0], setting_.position[1], left, middle, 0};
-    path.fill(other);
-    for (int x = 0; x < 26; ++x) {
-        int signal = x;
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            const rotor_spec& wheel = wheel_in(setting_, slots[i]);
-            auto slot = static_cast<std::size_t>(slots[i]);
-            signal = through_slot(setting_.ring[slot], window[slot],
-                                  i < 4 ? wheel.forward : wheel.inverse, signal);
+    std::uint8_t* timeline = timeline_.data();
+    while (period_end_ == 0 && built_ < wanted) {
+        step_rotors(setting_, last_);
+        std::size_t code = (last_[2] * 26u + last_[3]) * 26u + last_[4];
+        if (seen_[code] != 0) {
+            // From here on the presses repeat those from the first sight of these windows.
+            std::uint32_t start = seen_[code] - 1u;
+            period_end_ = built_;
+            period_length_ = built_ - start;
+            for (std::uint32_t k = 0; k < timeline_pad; ++k)
+                for (std::size_t a = 0; a < 4; ++a)
+                    timeline[a * timeline_size + built_ + k] =
+                        timeline[a * timeline_size + start + k % period_length_];
+            built_ += timeline_pad;
+            seen_ = {};
+            return;
         }
-        path[x] = static_cast<std::uint8_t>(signal);
+        seen_[code] = static_cast<std::uint16_t>(built_ + 1);
+        unsigned right = (last_[4] + 26u - setting_.ring[4]) % 26u;
+        unsigned middle = (last_[3] + 26u - setting_.ring[3]) % 26u;
+        timeline[right_offset * timeline_size + built_] = static_cast<std::uint8_t>(right);
+        timeline[gap * timeline_size + built_] =
+            static_cast<std::uint8_t>(add26(middle, 26 - right));
+        timeline[middle_offset * timeline_size + built_] = static_cast<std::uint8_t>(middle);
+        timeline[left_window * timeline_size + built_] = last_[2];
+        ++built_;
     }
-    built_[key] = true;
-    return path;
 }
 
-std::array<std::uint8_t, 5> block_cipher::windows() const
+// Takes whole periods off the press count, keeping it past the period's first press.
+void block_cipher::fold()
 {
-    if (done_ == 0)
-        return before_;
-    std::array<std::uint8_t, 5> now = after_;
-    now[4] = static_cast<std::uint8_t>((after_[4] + done_ - 1) % 26);
-    return now;
+    if (period_end_ != 0 && press_ > period_end_)
+        press_ -= (press_ - period_end_ + period_length_ - 1) / period_length_ * period_length_;
 }
 
-void block_cipher::start_run()
+void block_cipher::build_rows(std::uint32_t wanted)
 {
-    // The first key press of the run is made here, before its letter is seen: should the
-    // input end first, windows() still answers with the positions from before it.
-    before_ = windows();
-    after_ = before_;
-    step_rotors(setting_, after_);
-    // The run goes on while no key press moves the middle rotor: none at all when the middle
-    // rotor stands on its notch (it steps again at once), else until the right one reaches its.
-    if (middle_notches_ >> after_[3] & 1u)
-        length_ = 1;
-    else if (std::uint64_t ahead = right_notches_ >> after_[4]; ahead != 0)
-        length_ = 1 + std::min(std::countr_zero(ahead), 25);
-    else
-        length_ = 26;
-    slow_now_ = &slow_path(after_[3], after_[2]);
-    done_ = 0;
+    if (rows_built_ >= wanted)
+        return;
+    rows_.resize(std::size_t{wanted} * row_size);
+    const std::uint8_t* w = wheels_.data();
+    auto at = [w](std::size_t table, unsigned i) -> unsigned { return w[table * table_size + i]; };
+    for (std::uint32_t press = rows_built_; press < wanted; ++press) {
+        const std::uint8_t* t = timeline_.data() + press;
+        unsigned o = t[right_offset * timeline_size], g = t[gap * timeline_size];
+        unsigned m = t[middle_offset * timeline_size];
+        std::size_t core = first_core + t[left_window * timeline_size];
+        std::uint8_t* row = rows_.data() + std::size_t{press} * row_size;
+        for (unsigned x = 0; x < 26; ++x) {
+            unsigned s = at(right_forward, add26(at(plug, x), o));
+            s = at(middle_forward, add26(s, g));
+            s = at(core, add26(s, 26 - m));
+            s = at(middle_inverse, add26(s, m));
+            s = at(right_inverse, add26(s, 26 - g));
+            s = at(plug, add26(s, 26 - o));
+            row[x] = static_cast<std::uint8_t>(('A' + x) ^ ('A' + s));
+        }
+        row[26] = 0;
+    }
+    rows_built_ = wanted;
+}
+
+void block_cipher::encipher(std::span<unsigned char> block)
+{
+    if (block.empty())
+        return;
+    if (timeline_.empty())
+        prepare();
+    unsigned char* data = block.data();
+    std::size_t left = block.size();
+    while (left > 0) {
+        fold();
+        extend(press_ + static_cast<std::uint32_t>(std::min<std::size_t>(left, 4096)));
+        // Each byte is at most one press, so n bytes stay within the timeline.
+        std::size_t n = std::min<std::size_t>(left, built_ - press_);
+        kernel_view view{wheels_.data(), timeline_.data(), rows_.data()};
+        switch (kernel_) {
+#if defined(__x86_64__) || defined(__i386__)
+        case kernel::avx2:
+            press_ = encipher_avx2(view, data, n, press_);
+            break;
+        case kernel::sse41:
+            press_ = encipher_sse41(view, data, n, press_);
+            break;
+#endif
+        default:
+            build_rows(press_ + static_cast<std::uint32_t>(n));
+            view.rows = rows_.data();
+            press_ = encipher_scalar(view, data, n, press_);
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+void block_cipher::seek(std::uint64_t presses)
+{
+    if (timeline_.empty())
+        prepare();
+    if (presses <= built_) {
+        press_ = static_cast<std::uint32_t>(presses);
+        return;
+    }
+    extend(period_limit + 1);  // stops at the end of the period, which is then known
+    std::uint64_t over = presses - period_end_;
+    press_ = static_cast<std::uint32_t>(presses - (over + period_length_ - 1) / period_length_ *
+                                                      period_length_);
 }
 
 machine block_cipher::setting() const
 {
     machine now = setting_;
-    now.position = windows();
-    return now;
-}
-
-void block_cipher::encipher(std::span<unsigned char> block)
-{
-    unsigned char* data = block.data();
-    unsigned char* end = data + block.size();
-    while (data != end) {
-        // Each byte is at most one letter, so the next (length_ - done_) bytes cannot run past
-        // the end of the run; the state sits in locals, which stores to data cannot alias.
-        unsigned done = done_;
-        std::size_t span =
-            std::min<std::size_t>(length_ - done, static_cast<std::size_t>(end - data));
-        const row* in = &in_[after_[4]];
-        const row* out = &out_[after_[4]];
-        const row& slow = *slow_now_;
-        for (unsigned char* stop = data + span; data != stop; ++data) {
-            unsigned c = *data;
-            unsigned e = out[done][slow[in[done][classes.index[c]]]];
-            *data = static_cast<unsigned char>(e + classes.offset[c]);
-            done += classes.is_letter[c];
-        }
-        done_ = done;
-        if (done_ == length_)
-            start_run();
+    if (press_ > 0) {
+        const std::uint8_t* t = timeline_.data() + (press_ - 1);
+        now.position[2] = t[left_window * timeline_size];
+        now.position[3] =
+            static_cast<std::uint8_t>((t[middle_offset * timeline_size] + setting_.ring[3]) % 26);
+        now.position[4] =
+            static_cast<std::uint8_t>((t[right_offset * timeline_size] + setting_.ring[4]) % 26);
     }
+    return now;
 }
 }  // namespace zelvok

@@ -2,46 +2,69 @@
 #pragma once
 #include "zelvok/machine.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zelvok {
+// The ways a block cipher can run, all giving the same bytes: a portable loop over one table
+// row per key press, and vector forms for x86-64 processors that have the instructions.
+enum class kernel : std::uint8_t { scalar, sse41, avx2 };
+inline constexpr std::array<kernel, 3> all_kernels = {kernel::scalar, kernel::sse41, kernel::avx2};
+
+// True when this processor runs the kernel; the scalar one runs everywhere.
+[[nodiscard]] bool kernel_supported(kernel k);
+// The fastest kernel this processor runs, asked of the processor at every call.
+[[nodiscard]] kernel best_kernel();
+// "scalar", "sse4.1" or "avx2".
+[[nodiscard]] const char* kernel_name(kernel k);
+
+// The number of ASCII letters among the bytes: the key presses they make.
+[[nodiscard]] std::uint64_t count_letters(std::span<const unsigned char> data);
+
 // Takes a copy of a setting when made and enciphers blocks in place, byte for byte as the same
 // bytes through encipher_char on that setting would; it reads nothing else, so any number of
 // them may run at once, each on its own setting. The trace is never made.
 //
-// Between two moves of the middle rotor, a letter's path is the right rotor at its window (one
-// table row per window, the plugboard folded in), a fixed path through the slower wheels, and
-// the right rotor back. Every byte, letter or not, takes the same three look-ups and no branch
-// that mixed text could make unpredictable; the slow paths are built the first time their
-// middle and left windows come up.
+// The windows each key press leaves depend on nothing but the number of the press, and they
+// repeat after at most 26 * 26 * 26 presses (16,900 for most settings). The cipher keeps, for
+// every press of that period, the rotors' offsets, built as the presses first come up; the
+// vector kernels run a letter's whole path in registers from them, the scalar kernel from one
+// table row a press.
 class block_cipher {
 public:
-    explicit block_cipher(const machine& setting);
+    // A kernel that this processor lacks is replaced by the best one it has.
+    explicit block_cipher(const machine& setting, kernel k = best_kernel());
+
     void encipher(std::span<unsigned char> data);
+    // Goes to where the given number of key presses from the setting it was made with leaves
+    // the windows, whatever was enciphered before: the next byte enciphered is as it would be
+    // after that many letters. It costs a pass over the period the first time, then constant.
+    void seek(std::uint64_t presses);
+
     // The setting with the windows where the bytes enciphered so far have left them.
     [[nodiscard]] machine setting() const;
+    [[nodiscard]] kernel kernel_used() const { return kernel_; }
 
 private:
-    using row = std::array<std::uint8_t, 32>;  // by letter index 0..25, and 26 for any other byte
+    void prepare();
+    void extend(std::uint32_t wanted);
+    void fold();
+    void build_rows(std::uint32_t wanted);
 
-    void start_run();
-    const row& slow_path(int middle, int left);
-    std::array<std::uint8_t, 5> windows() const;
-
-    // Rows on cache-line boundaries: a row split over two lines costs a look-up in two.
-    alignas(64) std::array<row, 52> in_, out_;  // by right window 0..51: never wrapping twice
-    std::array<row, 26 * 26> slow_;
-    std::array<bool, 26 * 26> built_{};
-    std::uint64_t right_notches_;   // bit w (and w + 26): the right rotor turns over at w
-    std::uint32_t middle_notches_;  // bit w: the middle rotor turns over at w
-    // A run: the key presses from one move of the middle rotor up to the next.
-    std::array<std::uint8_t, 5> before_;  // windows before the run's first key press
-    std::array<std::uint8_t, 5> after_;   // windows after it
-    const row* slow_now_ = nullptr;
-    unsigned done_ = 0;    // letters of the run already enciphered
-    unsigned length_ = 0;  // letters in the run
-    machine setting_;      // the windows in it are those at the start
+    machine setting_;  // the windows in it are those at the start
+    kernel kernel_;
+    std::uint32_t press_ = 0;  // presses made, folded back into the first period once known
+    std::uint32_t built_ = 0;  // presses whose offsets are in the timeline
+    std::uint32_t rows_built_ = 0;
+    std::uint32_t period_end_ = 0;     // the first press whose windows came up before; 0: unknown
+    std::uint32_t period_length_ = 0;  // presses before they come up again
+    std::array<std::uint8_t, 5> last_{};          // windows after the last press in the timeline
+    std::array<std::uint8_t, 32 * 31> wheels_{};  // plugboard, right and middle rotor, 26 cores
+    std::vector<std::uint8_t> timeline_;          // four arrays by press: see kernel.h
+    std::vector<std::uint16_t> seen_;             // by windows: 1 + the press that left them
+    std::vector<std::uint8_t> rows_;              // scalar kernel: a row per press
 };
 }  // namespace zelvok
