@@ -1,4 +1,5 @@
-// The fast stream path against the key press, on any setting and any bytes.
+// Every block cipher kernel against the key press, on any setting, any bytes and any press
+// count to start from (past the end of a period too).
 #include "zelvok/block_cipher.h"
 #include "zelvok/cipher.h"
 
@@ -11,9 +12,10 @@ using namespace zelvok;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 16)
+    if (size < 18)
         return 0;
-    // Sixteen bytes of setting: wheels, rings, windows, plug pairs and a block size.
+    // Sixteen bytes of setting: wheels, rings, windows, plug pairs and a block size; then two
+    // of a press count.
     std::array<std::uint8_t, 8> rotors = {0, 1, 2, 3, 4, 5, 6, 7};
     std::rotate(rotors.begin(), rotors.begin() + data[0] % 8, rotors.end());
     std::swap(rotors[1], rotors[1 + data[1] % 7]);
@@ -33,17 +35,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     std::size_t block = 1 + data[15] % 64;
+    // Up to two of the longest periods; an odd count starts from the setting itself.
+    std::uint64_t presses = (data[16] | data[17] << 8) % 20000u;
+    bool seek = presses % 2 == 0;
 
     machine after = start;
-    std::vector<unsigned char> expected(data + 16, data + size);
+    if (seek)
+        for (std::uint64_t i = 0; i < presses; ++i)
+            step_rotors(after, after.position);
+    std::vector<unsigned char> expected(data + 18, data + size);
     for (auto& byte : expected)
         byte = static_cast<unsigned char>(encipher_char(after, byte));
 
-    std::vector<unsigned char> got(data + 16, data + size);
-    block_cipher cipher(start);
-    for (std::size_t at = 0; at < got.size(); at += block)
-        cipher.encipher(std::span(got.data() + at, std::min(block, got.size() - at)));
-    if (got != expected || cipher.setting() != after)
-        std::abort();
+    for (kernel k : all_kernels) {
+        if (!kernel_supported(k))
+            continue;
+        std::vector<unsigned char> got(data + 18, data + size);
+        block_cipher cipher(start, k);
+        if (seek)
+            cipher.seek(presses);
+        // Blocks of uneven sizes: the block size grows by one each time, from the one given.
+        for (std::size_t at = 0, n = block; at < got.size(); at += n, n = n % 97 + 1)
+            cipher.encipher(std::span(got.data() + at, std::min(n, got.size() - at)));
+        if (got != expected || cipher.setting() != after)
+            std::abort();
+    }
     return 0;
 }

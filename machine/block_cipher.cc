@@ -4,6 +4,7 @@
 #include "zelvok/cipher.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace zelvok {
 using namespace detail;
@@ -65,9 +66,35 @@ block_cipher::block_cipher(const machine& setting, kernel k)
 {
 }
 
-// The tables are made when the first byte comes, so that a run on empty input pays nothing.
-void block_cipher::prepare()
+void block_cipher::release::operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
+
+namespace {
+// 1 + the press that first left the windows, by windows, while the period is not yet known.
+std::uint16_t* seen(std::uint8_t* timeline)
 {
+    return reinterpret_cast<std::uint16_t*>(timeline + 4 * timeline_size);
+}
+constexpr std::size_t timeline_bytes = 4 * timeline_size + 2 * period_limit;
+}  // namespace
+
+// The tables are made when the first byte comes, so that a run on empty input pays nothing.
+// Without the memory for them, the cipher goes on through encipher_char.
+bool block_cipher::prepare()
+{
+    if (out_of_memory_)
+        return false;
+    // The rows' pages are touched only as their presses come up.
+    timeline_.reset(static_cast<std::uint8_t*>(std::calloc(timeline_bytes, 1)));
+    if (kernel_ == kernel::scalar)
+        rows_.reset(static_cast<std::uint8_t*>(std::malloc(timeline_size * row_size)));
+    if (!timeline_ || (kernel_ == kernel::scalar && !rows_)) {
+        out_of_memory_ = true;
+        by_key_ = setting();
+        timeline_.reset();
+        rows_.reset();
+        return false;
+    }
+
     auto table = [this](std::size_t i) { return wheels_.data() + i * table_size; };
     const rotor_spec& right = wheel_in(setting_, 4);
     const rotor_spec& middle = wheel_in(setting_, 3);
@@ -94,23 +121,21 @@ void block_cipher::prepare()
             core[x] = static_cast<std::uint8_t>(signal);
         }
     }
-    timeline_.assign(4 * timeline_size, 0);
-    seen_.assign(period_limit, 0);
     last_ = setting_.position;
-    if (kernel_ == kernel::scalar)
-        rows_.reserve(timeline_size * row_size);  // no page is touched before its row is made
+    return true;
 }
 
 // Adds presses to the timeline until it holds the given number or the period is known.
 void block_cipher::extend(std::uint32_t wanted)
 {
-    std::uint8_t* timeline = timeline_.data();
+    std::uint8_t* timeline = timeline_.get();
+    std::uint16_t* first = seen(timeline);
     while (period_end_ == 0 && built_ < wanted) {
         step_rotors(setting_, last_);
         std::size_t code = (last_[2] * 26u + last_[3]) * 26u + last_[4];
-        if (seen_[code] != 0) {
+        if (first[code] != 0) {
             // From here on the presses repeat those from the first sight of these windows.
-            std::uint32_t start = seen_[code] - 1u;
+            std::uint32_t start = first[code] - 1u;
             period_end_ = built_;
             period_length_ = built_ - start;
             for (std::uint32_t k = 0; k < timeline_pad; ++k)
@@ -118,10 +143,9 @@ void block_cipher::extend(std::uint32_t wanted)
                     timeline[a * timeline_size + built_ + k] =
                         timeline[a * timeline_size + start + k % period_length_];
             built_ += timeline_pad;
-            seen_ = {};
             return;
         }
-        seen_[code] = static_cast<std::uint16_t>(built_ + 1);
+        first[code] = static_cast<std::uint16_t>(built_ + 1);
         unsigned right = (last_[4] + 26u - setting_.ring[4]) % 26u;
         unsigned middle = (last_[3] + 26u - setting_.ring[3]) % 26u;
         timeline[right_offset * timeline_size + built_] = static_cast<std::uint8_t>(right);
@@ -144,15 +168,14 @@ void block_cipher::build_rows(std::uint32_t wanted)
 {
     if (rows_built_ >= wanted)
         return;
-    rows_.resize(std::size_t{wanted} * row_size);
     const std::uint8_t* w = wheels_.data();
     auto at = [w](std::size_t table, unsigned i) -> unsigned { return w[table * table_size + i]; };
     for (std::uint32_t press = rows_built_; press < wanted; ++press) {
-        const std::uint8_t* t = timeline_.data() + press;
+        const std::uint8_t* t = timeline_.get() + press;
         unsigned o = t[right_offset * timeline_size], g = t[gap * timeline_size];
         unsigned m = t[middle_offset * timeline_size];
         std::size_t core = first_core + t[left_window * timeline_size];
-        std::uint8_t* row = rows_.data() + std::size_t{press} * row_size;
+        std::uint8_t* row = rows_.get() + std::size_t{press} * row_size;
         for (unsigned x = 0; x < 26; ++x) {
             unsigned s = at(right_forward, add26(at(plug, x), o));
             s = at(middle_forward, add26(s, g));
@@ -171,8 +194,11 @@ void block_cipher::encipher(std::span<unsigned char> block)
 {
     if (block.empty())
         return;
-    if (timeline_.empty())
-        prepare();
+    if (!timeline_ && !prepare()) {
+        for (unsigned char& byte : block)
+            byte = static_cast<unsigned char>(encipher_char(by_key_, byte));
+        return;
+    }
     unsigned char* data = block.data();
     std::size_t left = block.size();
     while (left > 0) {
@@ -180,7 +206,7 @@ void block_cipher::encipher(std::span<unsigned char> block)
         extend(press_ + static_cast<std::uint32_t>(std::min<std::size_t>(left, 4096)));
         // Each byte is at most one press, so n bytes stay within the timeline.
         std::size_t n = std::min<std::size_t>(left, built_ - press_);
-        kernel_view view{wheels_.data(), timeline_.data(), rows_.data()};
+        kernel_view view{wheels_.data(), timeline_.get(), rows_.get()};
         switch (kernel_) {
 #if defined(__x86_64__) || defined(__i386__)
         case kernel::avx2:
@@ -192,7 +218,6 @@ void block_cipher::encipher(std::span<unsigned char> block)
 #endif
         default:
             build_rows(press_ + static_cast<std::uint32_t>(n));
-            view.rows = rows_.data();
             press_ = encipher_scalar(view, data, n, press_);
             break;
         }
@@ -203,8 +228,26 @@ void block_cipher::encipher(std::span<unsigned char> block)
 
 void block_cipher::seek(std::uint64_t presses)
 {
-    if (timeline_.empty())
-        prepare();
+    if (!timeline_ && !prepare()) {
+        // Past the longest lead-in, the windows go round a period: measure it and skip whole
+        // periods.
+        by_key_ = setting_;
+        std::uint64_t left = presses;
+        if (left > 2 * period_limit) {
+            for (std::size_t i = 0; i < period_limit; ++i)
+                step_rotors(by_key_, by_key_.position);
+            const std::array<std::uint8_t, 5> mark = by_key_.position;
+            std::uint64_t length = 0;
+            do {
+                step_rotors(by_key_, by_key_.position);
+                ++length;
+            } while (by_key_.position != mark);
+            left = (presses - period_limit - length) % length;
+        }
+        for (; left > 0; --left)
+            step_rotors(by_key_, by_key_.position);
+        return;
+    }
     if (presses <= built_) {
         press_ = static_cast<std::uint32_t>(presses);
         return;
@@ -217,9 +260,11 @@ void block_cipher::seek(std::uint64_t presses)
 
 machine block_cipher::setting() const
 {
+    if (out_of_memory_)
+        return by_key_;
     machine now = setting_;
     if (press_ > 0) {
-        const std::uint8_t* t = timeline_.data() + (press_ - 1);
+        const std::uint8_t* t = timeline_.get() + (press_ - 1);
         now.position[2] = t[left_window * timeline_size];
         now.position[3] =
             static_cast<std::uint8_t>((t[middle_offset * timeline_size] + setting_.ring[3]) % 26);

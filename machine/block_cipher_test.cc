@@ -1,6 +1,6 @@
 #include "zelvok/block_cipher.h"
 
-#include "zelvok/cipher.h"
+#include "machine/test_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ std::vector<kernel> supported_kernels()
     return kernels;
 }
 
-TEST(BlockCipherTest, EveryKernelMatchesTheKeyPressPastAWholePeriod)
+TEST(BlockCipher, EveryKernelMatchesTheKeyPressPastAWholePeriod)
 {
     std::mt19937 rng(20261223);
     for (int round = 0; round < 24; ++round) {
@@ -105,7 +105,7 @@ TEST(BlockCipherTest, EveryKernelMatchesTheKeyPressPastAWholePeriod)
     }
 }
 
-TEST(BlockCipherTest, SeekGoesWhereThatManyPressesLeaveTheWindows)
+TEST(BlockCipher, SeekGoesWhereThatManyPressesLeaveTheWindows)
 {
     std::mt19937 rng(1942);
     for (int round = 0; round < 12; ++round) {
@@ -137,7 +137,7 @@ TEST(BlockCipherTest, SeekGoesWhereThatManyPressesLeaveTheWindows)
     }
 }
 
-TEST(BlockCipherTest, InputWithoutLettersLeavesTheWindows)
+TEST(BlockCipher, InputWithoutLettersLeavesTheWindows)
 {
     machine m = start_machine;
     m.position = {0, 0, 0, 4, 21};  // AAEV: II and III both on their notches
@@ -157,7 +157,22 @@ TEST(BlockCipherTest, InputWithoutLettersLeavesTheWindows)
     }
 }
 
-TEST(BlockCipherTest, TwoInTwoThreadsGiveWhatEachGivesAlone)
+TEST(BlockCipher, ReadsOnlyTheSettingItWasMadeWith)
+{
+    machine m = test::keyed("b Beta II IV I 01 01 01 22 VJNA AT BL");
+    std::vector<unsigned char> text(200, 'A');
+    machine reference = m;
+    std::vector<unsigned char> expected = text;
+    for (auto& byte : expected)
+        byte = static_cast<unsigned char>(encipher_char(reference, byte));
+    block_cipher cipher(m);
+    m.position[1] = 5;  // changing the machine afterwards changes nothing of the cipher's
+    m.plugboard = identity_board();
+    cipher.encipher(text);
+    EXPECT_EQ(text, expected);
+}
+
+TEST(BlockCipher, TwoInTwoThreadsGiveWhatEachGivesAlone)
 {
     std::mt19937 rng(7);
     const machine settings[2] = {random_setting(rng), random_setting(rng)};
@@ -176,7 +191,7 @@ TEST(BlockCipherTest, TwoInTwoThreadsGiveWhatEachGivesAlone)
     EXPECT_NE(alone[0], alone[1]);
 }
 
-TEST(BlockCipherTest, CountsTheLettersOfEitherCase)
+TEST(BlockCipher, CountsTheLettersOfEitherCase)
 {
     std::vector<unsigned char> bytes(1000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -191,7 +206,7 @@ TEST(BlockCipherTest, CountsTheLettersOfEitherCase)
     EXPECT_GT(letters, 0u);
 }
 
-TEST(BlockCipherTest, KernelsNameThemselvesAndTheBestIsSupported)
+TEST(BlockCipher, KernelsNameThemselvesAndTheBestIsSupported)
 {
     EXPECT_TRUE(kernel_supported(kernel::scalar));
     EXPECT_TRUE(kernel_supported(best_kernel()));

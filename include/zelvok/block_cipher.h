@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace zelvok {
 // The ways a block cipher can run, all giving the same bytes: a portable loop over one table
@@ -33,10 +33,15 @@ inline constexpr std::array<kernel, 3> all_kernels = {kernel::scalar, kernel::ss
 // every press of that period, the rotors' offsets, built as the presses first come up; the
 // vector kernels run a letter's whole path in registers from them, the scalar kernel from one
 // table row a press.
+//
+// It moves but does not copy. Should memory for its tables run out, it goes on byte by byte
+// through encipher_char, with the same result.
 class block_cipher {
 public:
     // A kernel that this processor lacks is replaced by the best one it has.
     explicit block_cipher(const machine& setting, kernel k = best_kernel());
+    block_cipher(block_cipher&&) noexcept = default;
+    block_cipher& operator=(block_cipher&&) noexcept = default;
 
     void encipher(std::span<unsigned char> data);
     // Goes to where the given number of key presses from the setting it was made with leaves
@@ -49,7 +54,12 @@ public:
     [[nodiscard]] kernel kernel_used() const { return kernel_; }
 
 private:
-    void prepare();
+    struct release {
+        void operator()(std::uint8_t* memory) const noexcept;
+    };
+    using memory = std::unique_ptr<std::uint8_t[], release>;
+
+    bool prepare();
     void extend(std::uint32_t wanted);
     void fold();
     void build_rows(std::uint32_t wanted);
@@ -63,8 +73,10 @@ private:
     std::uint32_t period_length_ = 0;  // presses before they come up again
     std::array<std::uint8_t, 5> last_{};          // windows after the last press in the timeline
     std::array<std::uint8_t, 32 * 31> wheels_{};  // plugboard, right and middle rotor, 26 cores
-    std::vector<std::uint8_t> timeline_;          // four arrays by press: see kernel.h
-    std::vector<std::uint16_t> seen_;             // by windows: 1 + the press that left them
-    std::vector<std::uint8_t> rows_;              // scalar kernel: a row per press
+    // Four arrays by press (see kernel.h), then by windows 1 + the press that first left them.
+    memory timeline_;
+    memory rows_;  // scalar kernel: a row per press
+    bool out_of_memory_ = false;
+    machine by_key_{};  // out of memory: the machine the bytes then go through one by one
 };
 }  // namespace zelvok
