@@ -1,5 +1,6 @@
 #include "frontend/streams.h"
 
+#include "frontend/parallel_files.h"
 #include "frontend/program.h"
 #include "zelvok/block_cipher.h"
 
@@ -102,7 +103,11 @@ void run_files(const machine& setting, const char* source_path, const char* dest
         fail(1, "zelvok: %s and %s are the same file\n", source_path, dest_path);
     if (S_ISREG(dest_stat.st_mode) && ftruncate(dest, 0) != 0)
         fail(1, "zelvok: cannot write %s\n", dest_path);
-    encipher_stream(setting, source, source_path, dest, dest_path);
+    // A large regular file is enciphered in pieces on every processor.
+    if (!S_ISREG(source_stat.st_mode) ||
+        !encipher_in_pieces(setting, source, static_cast<std::uint64_t>(source_stat.st_size),
+                            source_path, dest, dest_path))
+        encipher_stream(setting, source, source_path, dest, dest_path);
     if (close(dest) != 0)
         fail(1, "zelvok: cannot write %s\n", dest_path);
     close(source);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -546,6 +548,47 @@ TEST(Cli, LargeInputThroughBothStreamModes)
     EXPECT_EQ(filtered.out.size(), text.size());
     program_result back = run_program({{"zelvok", "-fk", key}, filtered.out, "", "", dir.path()});
     EXPECT_TRUE(back.out == text);
+}
+
+TEST(Cli, LargeFilesInPieces)
+{
+    // Files large enough to be enciphered in pieces on several threads give what the filter
+    // gives: just past the size where pieces start, a piece's length on either side of a
+    // piece's end, and many pieces.
+    const std::string key = "c Gamma V VI VIII 05 12 21 08 QZMX AN BY CR DK EW FT";
+    constexpr std::size_t piece = 256 * 1024, smallest = 4 * 1024 * 1024;
+    std::string text;
+    for (std::size_t i = 0; text.size() < smallest + 5 * piece + 3; ++i)
+        text += i % 11 == 0 ? "\n" : i % 5 ? "Word " : "nacht, ";
+    scratch_dir dir;
+    for (std::size_t size :
+         {smallest, smallest + 1, smallest + piece - 1, smallest + piece + 1, text.size()}) {
+        SCOPED_TRACE(size);
+        const std::string input = text.substr(0, size);
+        write_file(dir.file("in"), input);
+        program_result filtered = run_program({{"zelvok", "-fk", key}, input, "", "", dir.path()});
+        program_result filed =
+            run_program({{"zelvok", "-k", key, "in", "out"}, "", "", "", dir.path()});
+        ASSERT_EQ(filed.status, 0);
+        EXPECT_EQ(filed.err, "");
+        EXPECT_TRUE(read_file(dir.file("out")) == filtered.out);
+    }
+
+    // A DEST that takes no more than a few pieces: the run fails, and DEST holds the output
+    // up to that point and nothing past it.
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 3 * piece + 100;
+    auto ignored = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the run
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    program_result cut = run_program({{"zelvok", "-k", key, "in", "out"}, "", "", "", dir.path()});
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, ignored);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "zelvok: cannot write out\n");
+    program_result whole = run_program({{"zelvok", "-fk", key}, text, "", "", dir.path()});
+    EXPECT_TRUE(read_file(dir.file("out")) == whole.out.substr(0, small.rlim_cur));
 }
 }  // namespace
 }  // namespace zelvok::testing_support

@@ -1,0 +1,270 @@
+#include "frontend/parallel_files.h"
+
+#include "frontend/program.h"
+#include "zelvok/block_cipher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace zelvok {
+namespace {
+// Where a ring slot's piece stands.
+enum class stage { reading, counted, enciphered, failed };
+
+struct slot {
+    std::uint64_t piece = 0;    // the piece the slot holds or is being filled with
+    std::size_t length = 0;     // its bytes read
+    std::uint64_t letters = 0;  // its key presses
+    std::uint64_t start = 0;    // the presses before it, once known
+    stage now = stage::reading;
+};
+
+// What the threads share, under the lock. Pieces are claimed in order; a piece's slot is
+// free once the piece a ring's length before it has been written.
+struct work {
+    const machine* setting;
+    int source;
+    std::uint64_t size;
+    std::size_t piece;
+    std::uint64_t pieces;
+    unsigned char* buffers;
+    slot* slots;
+    std::size_t ring;
+
+    pthread_mutex_t lock;
+    pthread_cond_t freed;       // a piece was written, and its slot may be filled again
+    pthread_cond_t started;     // more pieces have their start
+    pthread_cond_t done;        // a piece is enciphered, or failed to be read
+    std::uint64_t claimed = 0;  // pieces handed out
+    std::uint64_t written = 0;  // pieces written
+    std::uint64_t known = 0;    // pieces whose start is known
+    std::uint64_t presses = 0;  // the presses before piece started
+    bool stop = false;
+};
+
+// Reads up to size bytes at offset, short only at the end of the file; -1 on a failure.
+long long read_at(int fd, unsigned char* data, std::size_t size, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(got);
+}
+
+bool write_all(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t put = write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Gives every piece whose letters are counted, in order, the presses before it.
+void pass_on_starts(work& w)
+{
+    std::uint64_t before = w.known;
+    while (w.known < w.claimed) {
+        slot& s = w.slots[w.known % w.ring];
+        if (s.piece != w.known || s.now == stage::reading)
+            break;
+        s.start = w.presses;
+        w.presses += s.letters;
+        ++w.known;
+    }
+    if (w.known != before)
+        pthread_cond_broadcast(&w.started);
+}
+
+void* run_pieces(void* shared)
+{
+    work& w = *static_cast<work*>(shared);
+    block_cipher cipher(*w.setting);
+    pthread_mutex_lock(&w.lock);
+    while (!w.stop && w.claimed < w.pieces) {
+        std::uint64_t piece = w.claimed++;
+        std::size_t at = piece % w.ring;
+        while (!w.stop && piece >= w.written + w.ring)
+            pthread_cond_wait(&w.freed, &w.lock);
+        if (w.stop)
+            break;
+        slot& s = w.slots[at];
+        s.piece = piece;
+        s.now = stage::reading;
+        pthread_mutex_unlock(&w.lock);
+
+        unsigned char* data = w.buffers + at * w.piece;
+        long long got = read_at(w.source, data, w.piece, piece * w.piece);
+        std::size_t length = got < 0 ? 0 : static_cast<std::size_t>(got);
+        std::uint64_t letters = count_letters(std::span<const unsigned char>(data, length));
+
+        pthread_mutex_lock(&w.lock);
+        s.length = length;
+        s.letters = letters;
+        s.now = got < 0 ? stage::failed : stage::counted;
+        pass_on_starts(w);
+        if (s.now == stage::failed) {
+            pthread_cond_signal(&w.done);
+            continue;
+        }
+        while (!w.stop && w.known <= piece)
+            pthread_cond_wait(&w.started, &w.lock);
+        if (w.stop)
+            break;
+        std::uint64_t start = s.start;
+        pthread_mutex_unlock(&w.lock);
+
+        cipher.seek(start);
+        cipher.encipher(std::span(data, length));
+
+        pthread_mutex_lock(&w.lock);
+        s.now = stage::enciphered;
+        pthread_cond_signal(&w.done);
+    }
+    pthread_mutex_unlock(&w.lock);
+    return nullptr;
+}
+
+unsigned processors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<unsigned>(CPU_COUNT(&set));
+}
+}  // namespace
+
+bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
+                        const char* source_name, int dest, const char* dest_name,
+                        const piece_plan& plan)
+{
+    if (size < plan.smallest || size == 0)
+        return false;
+    std::uint64_t pieces = (size + plan.piece - 1) / plan.piece;
+    // Each thread is given a few pieces at least: a thread costs about as much to start as a
+    // piece takes to encipher.
+    unsigned threads = plan.threads;
+    if (threads == 0)
+        threads = static_cast<unsigned>(std::min<std::uint64_t>(processors(), pieces / 4));
+    if (threads > pieces)
+        threads = static_cast<unsigned>(pieces);
+    if (threads < 2 && plan.threads == 0)
+        return false;
+    constexpr unsigned most_threads = 256;
+    if (threads > most_threads)
+        threads = most_threads;
+
+    work w{};
+    w.setting = &setting;
+    w.source = source;
+    w.size = size;
+    w.piece = plan.piece;
+    w.pieces = pieces;
+    // Two slots a thread: while one piece waits to be written, its thread fills another.
+    w.ring = 2 * static_cast<std::size_t>(threads);
+    w.buffers = static_cast<unsigned char*>(std::malloc(w.ring * w.piece));
+    w.slots = static_cast<slot*>(std::malloc(w.ring * sizeof(slot)));
+    if (w.buffers == nullptr || w.slots == nullptr) {
+        std::free(w.buffers);
+        std::free(w.slots);
+        return false;
+    }
+    for (std::size_t i = 0; i < w.ring; ++i)
+        new (&w.slots[i]) slot{};
+    pthread_mutex_init(&w.lock, nullptr);
+    pthread_cond_init(&w.freed, nullptr);
+    pthread_cond_init(&w.started, nullptr);
+    pthread_cond_init(&w.done, nullptr);
+
+    pthread_t ids[most_threads];
+    unsigned running = 0;
+    while (running < threads && pthread_create(&ids[running], nullptr, run_pieces, &w) == 0)
+        ++running;
+
+    // Written in order, each piece once its thread is done with it; the first failure stops
+    // everything before anything after it is written.
+    const char* failure = nullptr;
+    const char* failed_name = nullptr;
+    std::uint64_t offset = 0, presses = 0;
+    bool ended = running == 0;
+    for (std::uint64_t piece = 0; !ended && piece < pieces; ++piece) {
+        slot& s = w.slots[piece % w.ring];
+        pthread_mutex_lock(&w.lock);
+        while (s.piece != piece || (s.now != stage::enciphered && s.now != stage::failed))
+            pthread_cond_wait(&w.done, &w.lock);
+        pthread_mutex_unlock(&w.lock);
+        if (s.now == stage::failed) {
+            failure = "zelvok: cannot read %s\n";
+            failed_name = source_name;
+            break;
+        }
+        if (!write_all(dest, w.buffers + (piece % w.ring) * w.piece, s.length)) {
+            failure = "zelvok: cannot write %s\n";
+            failed_name = dest_name;
+            break;
+        }
+        offset += s.length;
+        presses += s.letters;
+        ended = s.length < w.piece;  // the file ends here, shorter than it was
+        pthread_mutex_lock(&w.lock);
+        w.written = piece + 1;
+        pthread_cond_broadcast(&w.freed);
+        pthread_mutex_unlock(&w.lock);
+    }
+    pthread_mutex_lock(&w.lock);
+    w.stop = true;
+    pthread_cond_broadcast(&w.freed);
+    pthread_cond_broadcast(&w.started);
+    pthread_mutex_unlock(&w.lock);
+    for (unsigned i = 0; i < running; ++i)
+        pthread_join(ids[i], nullptr);
+    pthread_cond_destroy(&w.freed);
+    pthread_cond_destroy(&w.started);
+    pthread_cond_destroy(&w.done);
+    pthread_mutex_destroy(&w.lock);
+    std::free(w.slots);
+
+    if (running == 0) {
+        std::free(w.buffers);
+        return false;
+    }
+    if (failure != nullptr)
+        fail(1, failure, failed_name);
+
+    // Whatever the file has past the pieces is read on to its end, as a stream.
+    block_cipher cipher(setting);
+    cipher.seek(presses);
+    for (;;) {
+        long long got = read_at(source, w.buffers, w.piece, offset);
+        if (got < 0)
+            fail(1, "zelvok: cannot read %s\n", source_name);
+        if (got == 0)
+            break;
+        auto length = static_cast<std::size_t>(got);
+        cipher.encipher(std::span(w.buffers, length));
+        if (!write_all(dest, w.buffers, length))
+            fail(1, "zelvok: cannot write %s\n", dest_name);
+        offset += length;
+    }
+    std::free(w.buffers);
+    return true;
+}
+}  // namespace zelvok
