@@ -32,7 +32,6 @@ void plug(letter_table& board, int a, int b)
     board[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(a);
 }
 
-constexpr int restarts = 3;
 }  // namespace
 
 void plugboard_climber::decipher(std::span<const letter_table> scramblers,
@@ -113,7 +112,7 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     best_score = hill<3>(board, locked);
     int goal = real_text_score(*model_, cipher.size());
     split_mix random{cipher.size() * 0x100000001b3u + best_score};
-    for (int r = 0; r < restarts && best_score < goal; ++r) {
+    for (int r = 0; r < restarts_ && best_score < goal; ++r) {
         // Unplug some pairs of the best board and plug a few at random, then climb again.
         letter_table trial = board;
         for (int k = 0; k < 4; ++k) {

@@ -13,7 +13,12 @@ namespace zelvok::search {
 // allocates only when a message is longer than any before.
 class plugboard_climber {
 public:
-    explicit plugboard_climber(const language_model& model) : model_(&model) {}
+    // restarts: how many perturbed boards to climb again from while the score stays below what
+    // real text reaches.
+    explicit plugboard_climber(const language_model& model, int restarts = 3)
+        : model_(&model), restarts_(restarts)
+    {
+    }
 
     // The best plugboard found from board, and its trigram score in best_score. scramblers[i]
     // is the wheels' pairing at key press i, cipher[i] its ciphertext letter (0..25); bit i of
@@ -35,6 +40,7 @@ private:
     template <int order> int hill(letter_table& board, std::uint32_t locked);
 
     const language_model* model_;
+    int restarts_;
     std::span<const letter_table> scramblers_;
     std::span<const std::uint8_t> cipher_;
     std::vector<std::uint8_t> plain_;

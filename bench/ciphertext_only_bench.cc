@@ -1,0 +1,186 @@
+// The search from the ciphertext alone on messages made from a text file, enciphered with
+// random keys: found or not, time, states per second, and the first-pass rank of the true
+// state.
+//
+//   ciphertext_only_bench TEXT [--case=rings|order] [--count=N] [--seed=S] [--jobs=N]
+//                              [--min=150] [--max=300] [--ranks]
+//
+// TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
+// each gap between words). --case=rings searches windows and plugs (wheels and rings known);
+// --case=order also the rings (reflector, greek rotor and rotor order known).
+#include "search/ciphertext_only.h"
+#include "zelvok/cipher.h"
+#include "zelvok/settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zelvok;
+using namespace zelvok::search;
+
+namespace {
+std::string read_text(const char* path)
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::perror(path);
+        std::exit(1);
+    }
+    std::string out;
+    bool gap = false;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        int v = letter_index(c);
+        if (v < 0) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty())
+            out += 'X';
+        gap = false;
+        out += static_cast<char>('A' + v);
+    }
+    std::fclose(f);
+    return out;
+}
+
+const char* option(int argc, char** argv, const char* name, const char* fallback)
+{
+    std::size_t n = std::strlen(name);
+    for (int i = 2; i < argc; ++i)
+        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=')
+            return argv[i] + n + 1;
+    return fallback;
+}
+
+bool flag(int argc, char** argv, const char* name)
+{
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
+                     "[--jobs=N] [--min=N] [--max=N] [--ranks] [--key=KEY --cipher=TEXT]\n",
+                     argv[0]);
+        return 1;
+    }
+    std::string text = read_text(argv[1]);
+    std::string mode = option(argc, argv, "--case", "rings");
+    int count = std::atoi(option(argc, argv, "--count", "20"));
+    unsigned seed = static_cast<unsigned>(std::atoi(option(argc, argv, "--seed", "1")));
+    int jobs = std::atoi(option(argc, argv, "--jobs", "15"));
+    int shortest = std::atoi(option(argc, argv, "--min", "150"));
+    int longest = std::atoi(option(argc, argv, "--max", "300"));
+    bool ranks = flag(argc, argv, "--ranks");
+    const char* given_key = option(argc, argv, "--key", nullptr);
+    const char* given_cipher = option(argc, argv, "--cipher", nullptr);
+    std::mt19937 random(seed);
+    const language_model& de = *find_language("de");
+
+    std::printf("msg\tletters\tkey\tfound\tseconds\tstates/s\trank\n");
+    int found_count = 0;
+    double total_seconds = 0, worst = 0;
+    for (int k = 0; k < count; ++k) {
+        machine key = start_machine;
+        std::string cipher_text, plain;
+        if (given_key) {
+            key = *parse(given_key);
+            cipher_text = given_cipher;
+            machine m = key;
+            for (char c : cipher_text)
+                plain += static_cast<char>(encipher_char(m, c));
+        } else {
+            int length = shortest +
+                         static_cast<int>(random() % static_cast<unsigned>(longest - shortest + 1));
+            std::size_t start = random() % (text.size() - static_cast<std::size_t>(length));
+            plain = text.substr(start, static_cast<std::size_t>(length));
+            key.slot[0] = static_cast<std::uint8_t>(first_reflector + random() % 2);
+            key.slot[1] = static_cast<std::uint8_t>(first_greek + random() % 2);
+            for (int s = 2; s < 5; ++s)
+                for (;;) {
+                    auto r = static_cast<std::uint8_t>(random() % 8);
+                    if ((s < 3 || key.slot[2] != r) && (s < 4 || key.slot[3] != r)) {
+                        key.slot[static_cast<std::size_t>(s)] = r;
+                        break;
+                    }
+                }
+            for (int s = 1; s < 5; ++s) {
+                key.ring[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(random() % 26);
+                key.position[static_cast<std::size_t>(s)] =
+                    static_cast<std::uint8_t>(random() % 26);
+            }
+            // Every other message starts with a window on a notch: the middle rotor's (a double
+            // step at once) or the right rotor's.
+            if (k % 2 == 1) {
+                int slot = k % 4 == 1 ? 3 : 4;
+                std::string_view notches = wheel_in(key, slot).notches;
+                key.position[static_cast<std::size_t>(slot)] =
+                    static_cast<std::uint8_t>(notches[random() % notches.size()] - 'A');
+            }
+            std::vector<int> letters_left(26);
+            for (int i = 0; i < 26; ++i)
+                letters_left[static_cast<std::size_t>(i)] = i;
+            std::shuffle(letters_left.begin(), letters_left.end(), random);
+            for (int p = 0; p < 10; ++p) {
+                int a = letters_left[static_cast<std::size_t>(2 * p)];
+                int b = letters_left[static_cast<std::size_t>(2 * p + 1)];
+                key.plugboard[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(b);
+                key.plugboard[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(a);
+            }
+            machine m = key;
+            for (char c : plain)
+                cipher_text += static_cast<char>(encipher_char(m, c));
+        }
+        std::vector<std::uint8_t> cipher;
+        for (char c : cipher_text)
+            if (letter_index(c) >= 0)
+                cipher.push_back(static_cast<std::uint8_t>(letter_index(c)));
+
+        ciphertext_space space;
+        space.wheel_orders = {key.slot};
+        for (int s = 0; s < 4; ++s) {
+            space.rings[static_cast<std::size_t>(s)] =
+                mode == "rings" ? 1u << key.ring[static_cast<std::size_t>(s + 1)] : (1u << 26) - 1;
+            space.windows[static_cast<std::size_t>(s)] = (1u << 26) - 1;
+        }
+        ciphertext_only_search search(de, space, cipher, 1);
+        long rank = ranks ? search.rank_of(key) : -2;
+        std::atomic<bool> stop{false};
+        auto t0 = std::chrono::steady_clock::now();
+        search.run(0, search.units(), jobs, stop);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        bool found = false;
+        if (!search.best().empty()) {
+            machine m = search.best()[0].key;
+            std::string out;
+            for (char c : cipher_text)
+                out += static_cast<char>(encipher_char(m, c));
+            found = out == plain;
+        }
+        found_count += found;
+        total_seconds += seconds;
+        worst = std::max(worst, seconds);
+        double states = static_cast<double>(search.states_in_units(0, search.units()));
+        std::printf("%d\t%zu\t%s\t%s\t%.1f\t%.0f\t%ld\n", k + 1, cipher.size(), format(key).c_str(),
+                    found ? "yes" : "NO", seconds, states / seconds, rank);
+        if (!found && !search.best().empty())
+            std::printf("\tbest: %s %d\n", format(search.best()[0].key).c_str(),
+                        search.best()[0].score);
+        std::fflush(stdout);
+    }
+    std::printf("found %d of %d, mean %.1f s, worst %.1f s, %d threads\n", found_count, count,
+                total_seconds / count, worst, jobs);
+    return 0;
+}

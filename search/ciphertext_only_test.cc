@@ -1,0 +1,158 @@
+#include "search/ciphertext_only.h"
+
+#include "search/checkpoint.h"
+#include "search/test_messages.h"
+#include "zelvok/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvok::search {
+namespace {
+using namespace testing;
+
+// A German text of the naval kind, written for these tests (not from the corpus).
+constexpr std::string_view plain_text =
+    "MINENFELDXVORXDERXFLUSSMUENDUNGXISTXGERAEUMTXWEGXFREIXFUERXEINLAUFENDEXBOOTEXBISXZURXSCHLEU"
+    "SEXLOTSEXSTEHTXABXSECHSXUHRXANXDERXTONNEXBEREITXBOOTEXMELDENXANKUNFTSZEITXEINENXTAGXVORHER";
+constexpr std::string_view message_key =
+    "c Gamma V VII II 03 11 20 08 KEZY AQ BW CL DO EF GT HX IV JN MS";
+
+// The true wheels and rings with a few greek windows around the true one, and another rotor
+// order: six units.
+ciphertext_space small_space(const machine& key)
+{
+    ciphertext_space space;
+    machine other = key;
+    other.slot[2] = 0;  // rotor I on the left
+    space.wheel_orders = {other.slot, key.slot};
+    for (int s = 0; s < 4; ++s) {
+        auto i = static_cast<std::size_t>(s);
+        space.rings[i] = 1u << key.ring[i + 1];
+        space.windows[i] = (1u << 26) - 1;
+    }
+    int g = key.position[1];
+    space.windows[0] = 1u << g | 1u << (g + 1) % 26 | 1u << (g + 25) % 26;
+    space.windows[1] = 1u << key.position[2];
+    return space;
+}
+
+std::vector<scored_key> search(const ciphertext_space& space,
+                               const std::vector<std::uint8_t>& cipher, std::uint64_t first,
+                               std::uint64_t last, int jobs, std::size_t top)
+{
+    ciphertext_only_search s(*find_language("de"), space, cipher, top);
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(s.run(first, last, jobs, stop), std::min(last, s.units()));
+    return s.best();
+}
+
+std::string decipher(machine m, std::string_view cipher) { return encipher_text(m, cipher); }
+
+TEST(CiphertextOnlyTest, FindsTheKeyAndSharesMakeTheWholeRun)
+{
+    machine key = *parse(message_key);
+    std::string cipher_text = encipher_text(key, plain_text);
+    auto cipher = letters_of(cipher_text);
+    ciphertext_space space = small_space(key);
+    ciphertext_only_search probe(*find_language("de"), space, cipher, 1);
+    ASSERT_EQ(probe.units(), 6u);
+    EXPECT_EQ(probe.states_in_units(0, 6), 6u * 26 * 26);
+
+    auto whole = search(space, cipher, 0, 6, 4, 5);
+    ASSERT_EQ(whole.size(), 5u);
+    EXPECT_EQ(decipher(whole[0].key, cipher_text), plain_text) << format(whole[0].key);
+    EXPECT_GT(whole[0].score, real_text_score(*find_language("de"), cipher.size()));
+    for (std::size_t i = 1; i < whole.size(); ++i)
+        EXPECT_TRUE(better(whole[i - 1], whole[i])) << i;
+
+    // Any number of threads, and shares merged, give the same keys.
+    auto single = search(space, cipher, 0, 6, 1, 5);
+    std::vector<scored_key> merged;
+    for (auto [first, last] : {std::pair{0, 2}, {2, 3}, {3, 6}})
+        for (const scored_key& k : search(space, cipher, first, last, 3, 5))
+            keep_best(merged, k, 5);
+    ASSERT_EQ(single.size(), whole.size());
+    ASSERT_EQ(merged.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(format(single[i].key), format(whole[i].key)) << i;
+        EXPECT_EQ(format(merged[i].key), format(whole[i].key)) << i;
+        EXPECT_EQ(merged[i].score, whole[i].score) << i;
+    }
+}
+
+TEST(CiphertextOnlyTest, RingsSearchedWhereTheyChangeALetter)
+{
+    // The right ring decides where the middle rotor steps inside the message: with rings
+    // unknown the space holds a state for each turnover point, and the key printed deciphers
+    // the whole message although its rings differ from the key's.
+    machine key = *parse("b Beta III I II 01 01 01 07 AAXD AB CD EF GH IJ KL MN OP QR ST");
+    std::string cipher_text = encipher_text(key, plain_text);
+    auto cipher = letters_of(cipher_text);
+    ciphertext_space space = small_space(key);
+    space.wheel_orders = {key.slot};
+    space.windows[0] = 1u << key.position[1];
+    space.rings[3] = (1u << 26) - 1;
+    space.windows[2] = 1u << key.position[3];
+    space.windows[3] = (1u << 26) - 1;
+    ciphertext_only_search s(*find_language("de"), space, cipher, 1);
+    // Right offsets times the 26 points of the turnover; the middle rotor's offset is known.
+    EXPECT_EQ(s.states_in_units(0, s.units()), 26u * 26);
+    auto best = search(space, cipher, 0, s.units(), 4, 1);
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_EQ(decipher(best[0].key, cipher_text), plain_text) << format(best[0].key);
+}
+
+TEST(CiphertextOnlyTest, StopEndsTheRunBeforeTheUnit)
+{
+    machine key = *parse(message_key);
+    auto cipher = letters_of(encipher_text(key, plain_text));
+    ciphertext_only_search s(*find_language("de"), small_space(key), cipher, 1);
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(s.run(2, 6, 2, stop), 2u);
+    EXPECT_TRUE(s.best().empty());
+}
+
+TEST(CheckpointTest, RoundTripAndRefusals)
+{
+    checkpoint state;
+    state.arguments = 0x0123456789abcdefu;
+    state.next_unit = 42;
+    state.found = {{31000, *parse(uboat_key)}, {12, *parse("b Beta I II III 01 01 01 01 AAAA")}};
+    std::string text = write_checkpoint(state);
+    checkpoint read;
+    EXPECT_EQ(read_checkpoint(text, state.arguments, read), "");
+    EXPECT_EQ(read.next_unit, 42u);
+    ASSERT_EQ(read.found.size(), 2u);
+    EXPECT_EQ(format(read.found[0].key), uboat_key);
+    EXPECT_EQ(read.found[0].score, 31000);
+
+    std::string edited = text;
+    edited[edited.find("next 42") + 5] = '5';
+    std::string forged =
+        text.substr(0, text.find("check")) + "key 99999 b Beta I II III 01 01 01 01 AAAA\n";
+    const std::string damaged = "damaged (cut short, changed or not a state file)";
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string text;
+        std::uint64_t arguments;
+        std::string why;
+    } cases[] = {
+        {"other_arguments", text,                            1,               "written by a run with other arguments"},
+        {"cut_short",       text.substr(0, text.size() - 5), state.arguments, damaged},
+        {"cut_at_a_line",   text.substr(0, text.find("key")), state.arguments, damaged},
+        {"edited",          edited,                          state.arguments, damaged},
+        {"line_added",      forged + text.substr(text.find("check")), state.arguments, damaged},
+        {"empty",           "",                              state.arguments, damaged},
+        {"other_file",      "hello\n",                       state.arguments, damaged},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        checkpoint untouched;
+        untouched.next_unit = 7;
+        EXPECT_EQ(read_checkpoint(c.text, c.arguments, untouched), c.why) << c.name;
+        EXPECT_EQ(untouched.next_unit, 7u) << c.name;
+    }
+}
+}  // namespace
+}  // namespace zelvok::search
