@@ -158,9 +158,10 @@ int main(int argc, char** argv)
         auto r0 = std::chrono::steady_clock::now();
         long rank = ranks ? search.rank_of(key) : -2;
         if (ranks)
-            std::fprintf(stderr, "first pass: %.1f us a state on one thread\n",
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count() * 1e6 /
-                             static_cast<double>(search.states_in_unit(0)));
+            std::fprintf(
+                stderr, "first pass: %.1f us a state on one thread\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count() * 1e6 /
+                    static_cast<double>(search.states_in_unit(0)));
         std::atomic<bool> stop{false};
         auto t0 = std::chrono::steady_clock::now();
         search.run(0, search.units(), jobs, stop);
