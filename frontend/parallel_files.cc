@@ -13,39 +13,55 @@
 
 namespace zelvok {
 namespace {
-// Where a ring slot's piece stands.
+// Where a slot's piece stands.
 enum class stage { reading, counted, enciphered, failed };
 
 struct slot {
-    std::uint64_t piece = 0;    // the piece the slot holds or is being filled with
+    bool busy = false;          // holding a piece not yet written
+    std::uint64_t piece = 0;    // the piece held
     std::size_t length = 0;     // its bytes read
     std::uint64_t letters = 0;  // its key presses
     std::uint64_t start = 0;    // the presses before it, once known
     stage now = stage::reading;
 };
 
-// What the threads share, under the lock. Pieces are claimed in order; a piece's slot is
-// free once the piece a ring's length before it has been written.
+// What the threads share, under the lock. Each thread owns slots_a_thread slots, each with a
+// buffer of a piece, and claims the next piece whenever one of them is free: its buffers stay
+// in its own cache, and a thread held up holds up no one else's buffers.
+constexpr std::size_t slots_a_thread = 2;
+
 struct work {
     const machine* setting;
     int source;
-    std::uint64_t size;
     std::size_t piece;
     std::uint64_t pieces;
-    unsigned char* buffers;
+    unsigned char* buffers;  // slot i's at i * piece
     slot* slots;
-    std::size_t ring;
+    std::size_t slot_count;
 
     pthread_mutex_t lock;
     pthread_cond_t freed;       // a piece was written, and its slot may be filled again
     pthread_cond_t started;     // more pieces have their start
     pthread_cond_t done;        // a piece is enciphered, or failed to be read
     std::uint64_t claimed = 0;  // pieces handed out
-    std::uint64_t written = 0;  // pieces written
     std::uint64_t known = 0;    // pieces whose start is known
-    std::uint64_t presses = 0;  // the presses before piece started
+    std::uint64_t presses = 0;  // the presses before piece known
     bool stop = false;
 };
+
+struct worker {
+    work* shared;
+    std::size_t first_slot;
+};
+
+// The slot holding the piece, or nullptr while no slot holds it yet.
+slot* holding(work& w, std::uint64_t piece)
+{
+    for (std::size_t i = 0; i < w.slot_count; ++i)
+        if (w.slots[i].busy && w.slots[i].piece == piece)
+            return &w.slots[i];
+    return nullptr;
+}
 
 // Reads up to size bytes at offset, short only at the end of the file; -1 on a failure.
 long long read_at(int fd, unsigned char* data, std::size_t size, std::uint64_t offset)
@@ -83,32 +99,40 @@ void pass_on_starts(work& w)
 {
     std::uint64_t before = w.known;
     while (w.known < w.claimed) {
-        slot& s = w.slots[w.known % w.ring];
-        if (s.piece != w.known || s.now == stage::reading)
+        slot* s = holding(w, w.known);
+        if (s == nullptr || s->now == stage::reading)
             break;
-        s.start = w.presses;
-        w.presses += s.letters;
+        s->start = w.presses;
+        w.presses += s->letters;
         ++w.known;
     }
     if (w.known != before)
         pthread_cond_broadcast(&w.started);
 }
 
-void* run_pieces(void* shared)
+void* run_pieces(void* argument)
 {
-    work& w = *static_cast<work*>(shared);
+    const worker& me = *static_cast<worker*>(argument);
+    work& w = *me.shared;
     block_cipher cipher(*w.setting);
     pthread_mutex_lock(&w.lock);
-    while (!w.stop && w.claimed < w.pieces) {
-        std::uint64_t piece = w.claimed++;
-        std::size_t at = piece % w.ring;
-        while (!w.stop && piece >= w.written + w.ring)
+    for (;;) {
+        slot* s = nullptr;
+        std::size_t at = 0;
+        while (!w.stop && w.claimed < w.pieces) {
+            for (at = me.first_slot; at < me.first_slot + slots_a_thread; ++at)
+                if (!w.slots[at].busy)
+                    break;
+            if (at < me.first_slot + slots_a_thread) {
+                s = &w.slots[at];
+                break;
+            }
             pthread_cond_wait(&w.freed, &w.lock);
-        if (w.stop)
+        }
+        if (s == nullptr)
             break;
-        slot& s = w.slots[at];
-        s.piece = piece;
-        s.now = stage::reading;
+        std::uint64_t piece = w.claimed++;
+        *s = {true, piece, 0, 0, 0, stage::reading};
         pthread_mutex_unlock(&w.lock);
 
         unsigned char* data = w.buffers + at * w.piece;
@@ -117,11 +141,11 @@ void* run_pieces(void* shared)
         std::uint64_t letters = count_letters(std::span<const unsigned char>(data, length));
 
         pthread_mutex_lock(&w.lock);
-        s.length = length;
-        s.letters = letters;
-        s.now = got < 0 ? stage::failed : stage::counted;
+        s->length = length;
+        s->letters = letters;
+        s->now = got < 0 ? stage::failed : stage::counted;
         pass_on_starts(w);
-        if (s.now == stage::failed) {
+        if (s->now == stage::failed) {
             pthread_cond_signal(&w.done);
             continue;
         }
@@ -129,14 +153,14 @@ void* run_pieces(void* shared)
             pthread_cond_wait(&w.started, &w.lock);
         if (w.stop)
             break;
-        std::uint64_t start = s.start;
+        std::uint64_t start = s->start;
         pthread_mutex_unlock(&w.lock);
 
         cipher.seek(start);
         cipher.encipher(std::span(data, length));
 
         pthread_mutex_lock(&w.lock);
-        s.now = stage::enciphered;
+        s->now = stage::enciphered;
         pthread_cond_signal(&w.done);
     }
     pthread_mutex_unlock(&w.lock);
@@ -175,19 +199,18 @@ bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
     work w{};
     w.setting = &setting;
     w.source = source;
-    w.size = size;
     w.piece = plan.piece;
     w.pieces = pieces;
-    // Two slots a thread: while one piece waits to be written, its thread fills another.
-    w.ring = 2 * static_cast<std::size_t>(threads);
-    w.buffers = static_cast<unsigned char*>(std::malloc(w.ring * w.piece));
-    w.slots = static_cast<slot*>(std::malloc(w.ring * sizeof(slot)));
+    // While one of its pieces waits to be written, a thread fills another.
+    w.slot_count = slots_a_thread * threads;
+    w.buffers = static_cast<unsigned char*>(std::malloc(w.slot_count * w.piece));
+    w.slots = static_cast<slot*>(std::malloc(w.slot_count * sizeof(slot)));
     if (w.buffers == nullptr || w.slots == nullptr) {
         std::free(w.buffers);
         std::free(w.slots);
         return false;
     }
-    for (std::size_t i = 0; i < w.ring; ++i)
+    for (std::size_t i = 0; i < w.slot_count; ++i)
         new (&w.slots[i]) slot{};
     pthread_mutex_init(&w.lock, nullptr);
     pthread_cond_init(&w.freed, nullptr);
@@ -195,9 +218,13 @@ bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
     pthread_cond_init(&w.done, nullptr);
 
     pthread_t ids[most_threads];
+    worker workers[most_threads];
     unsigned running = 0;
-    while (running < threads && pthread_create(&ids[running], nullptr, run_pieces, &w) == 0)
-        ++running;
+    for (; running < threads; ++running) {
+        workers[running] = {&w, running * slots_a_thread};
+        if (pthread_create(&ids[running], nullptr, run_pieces, &workers[running]) != 0)
+            break;
+    }
 
     // Written in order, each piece once its thread is done with it; the first failure stops
     // everything before anything after it is written.
@@ -206,17 +233,20 @@ bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
     std::uint64_t offset = 0, presses = 0;
     bool ended = running == 0;
     for (std::uint64_t piece = 0; !ended && piece < pieces; ++piece) {
-        slot& s = w.slots[piece % w.ring];
         pthread_mutex_lock(&w.lock);
-        while (s.piece != piece || (s.now != stage::enciphered && s.now != stage::failed))
+        slot* held;
+        while ((held = holding(w, piece)) == nullptr ||
+               (held->now != stage::enciphered && held->now != stage::failed))
             pthread_cond_wait(&w.done, &w.lock);
         pthread_mutex_unlock(&w.lock);
+        slot& s = *held;
         if (s.now == stage::failed) {
             failure = "zelvok: cannot read %s\n";
             failed_name = source_name;
             break;
         }
-        if (!write_all(dest, w.buffers + (piece % w.ring) * w.piece, s.length)) {
+        if (!write_all(dest, w.buffers + static_cast<std::size_t>(held - w.slots) * w.piece,
+                       s.length)) {
             failure = "zelvok: cannot write %s\n";
             failed_name = dest_name;
             break;
@@ -225,7 +255,7 @@ bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
         presses += s.letters;
         ended = s.length < w.piece;  // the file ends here, shorter than it was
         pthread_mutex_lock(&w.lock);
-        w.written = piece + 1;
+        s.busy = false;
         pthread_cond_broadcast(&w.freed);
         pthread_mutex_unlock(&w.lock);
     }

@@ -18,9 +18,9 @@ struct piece_plan {
 // Enciphers the regular file open on source, whose size is given, into dest, from the start of
 // both: each thread reads a piece, counts its letters, takes its start from the letters of the
 // pieces before it, and enciphers it, while this thread writes the pieces in order from a ring
-// of buffers. Returns false, having read and written nothing, when the file is too small, a
-// single processor is all there is, or the threads or buffers cannot be had; the caller then
-// goes the single-threaded way. Bytes past the size seen at the start (a file still growing)
+// of buffers, two a thread. Returns false, having read and written nothing, when the file is too
+// small, a single processor is all there is, or the threads or buffers cannot be had; the caller
+// then goes the single-threaded way. Bytes past the size seen at the start (a file still growing)
 // are read on afterwards, as the single-threaded way reads until the end.
 //
 // The output is byte for byte that of the single-threaded way. On a failure to read or write,
