@@ -48,7 +48,9 @@ bool wrapped()
     return wrapper && *wrapper;
 }
 
-program_result run_program(const program_run& run)
+program_result run_program(const program_run& run) { return run_program(run, ZELVOK_BIN); }
+
+program_result run_program(const program_run& run, const std::string& binary)
 {
     scratch_dir io;  // the captured streams, kept apart from the files under test
     std::string in = run.stdin_path.empty() ? io.file("stdin") : run.stdin_path;
@@ -67,10 +69,10 @@ program_result run_program(const program_run& run)
     // ZELVOK_TEST_WRAPPER, such as "valgrind -q --error-exitcode=99", runs the program under
     // a checker, which is given argv[0] to find on a PATH that leads to the built program.
     std::vector<std::string> args;
-    std::string program = ZELVOK_BIN;
+    std::string program = binary;
     if (wrapped()) {
-        static const bool path_set = [] {
-            std::string bin = ZELVOK_BIN;
+        static const bool path_set = [&] {
+            std::string bin = binary;
             const char* path = std::getenv("PATH");
             std::string dirs =
                 bin.substr(0, bin.rfind('/')) + (path ? std::string(":") + path : "");

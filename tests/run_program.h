@@ -18,6 +18,8 @@ struct program_result {
 };
 
 program_result run_program(const program_run& run);
+// The same with another of the built programs.
+program_result run_program(const program_run& run, const std::string& program);
 
 // True when the program runs under a checker, which cannot start it under any name.
 bool wrapped();

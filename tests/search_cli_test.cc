@@ -1,0 +1,260 @@
+// zelvok-search end to end: its refusals from a table, keys found again on messages with known
+// keys, every printed key checked with zelvok itself, and a split run against the whole run.
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zelvok::testing_support {
+namespace {
+std::string golden(const char* name)
+{
+    std::string text = read_file(std::string(ZELVOK_GOLDEN) + "/" + name);
+    EXPECT_FALSE(text.empty()) << name;
+    return text;
+}
+
+program_result search(std::vector<std::string> args, const std::string& input = "")
+{
+    scratch_dir dir;
+    program_run run{{"zelvok-search", "--quiet"}, input, "", "", dir.path()};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    return run_program(run, ZELVOK_SEARCH_BIN);
+}
+
+// What zelvok deciphers with a key, letters only.
+std::string decipher(const std::string& key, const std::string& cipher)
+{
+    scratch_dir dir;
+    program_result r = run_program({{"zelvok", "-f", "-k", key}, cipher, "", "", dir.path()});
+    EXPECT_EQ(r.status, 0) << key;
+    std::string letters;
+    for (char c : r.out)
+        if (c >= 'A' && c <= 'Z')
+            letters += c;
+    return letters;
+}
+
+struct found {
+    std::string key, at, score, plain;
+};
+
+std::vector<found> lines_of(const std::string& out)
+{
+    std::vector<found> keys;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        found f;
+        std::istringstream fields(line);
+        std::getline(fields, f.key, '\t');
+        std::getline(fields, f.at, '\t');
+        std::getline(fields, f.score, '\t');
+        std::getline(fields, f.plain, '\t');
+        EXPECT_FALSE(f.plain.empty()) << line;
+        keys.push_back(f);
+    }
+    return keys;
+}
+
+const std::string uboat_key = "b Beta II IV I 01 01 01 22 VJNA AT BL DF GJ HM NW OP QY RZ VX";
+const std::string uboat_cipher =
+    "NCZWVUSXPNYMINHZXMQXSFWXWLKJAHSHNMCOCCAKUQPMKCSMHKSEINJUSBLKIOSXCKUBHMLLXCSJUSRRDVKOHULXWCCB"
+    "GVLIYXEOAHXRHKKFVDREWEZLXOBAFGYUJQUKGRTVUKAMEURBVEKSUHHVOYHABCJWMAKLFKLMYFVNRIZRVVRTKOFDANJM"
+    "OLBGFFLEOPRGTFLVRHOWOPBEKVWMUQFMPWPARMFHAGKXIIBG";
+const std::string uboat_plain =
+    "VONVONJLOOKSJHFFTTTEINSEINSDREIZWOYYQNNSNEUNINHALTXXBEIANGRIFFUNTERWASSERGEDRUECKTYWABOSXLET"
+    "ZTERGEGNERSTANDNULACHTDREINULUHRMARQUANTONJOTANEUNACHTSEYHSDREIYZWOZWONULGRADYACHTSMYSTOSSEN"
+    "ACHXEKNSVIERMBFAELLTYNNNNNNOOOVIERYSICHTEINSNULL";
+
+struct error_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input, err;
+};
+
+TEST(SearchCli, Refusals)
+{
+    const std::string u = uboat_cipher;
+    // clang-format off
+    const error_case cases[] = {
+        {"unknown_option",  {"--crib=AB", "--foo"}, u, "unrecognized option --foo"},
+        {"short_option",    {"-x"}, u, "unrecognized option -x"},
+        {"needs_argument",  {"--crib"}, u, "--crib needs an argument"},
+        {"flag_with_value", {"--quiet=1"}, u, "--quiet does not allow for arguments"},
+        {"unknown_rotor",   {"--crib=VONVON", "--rotors=I II IX"}, u, "unknown rotor 'IX' (I to VIII)"},
+        {"greek_as_rotor",  {"--crib=VONVON", "--rotors=Beta ? ?"}, u, "unknown rotor 'Beta' (I to VIII)"},
+        {"rotor_twice",     {"--crib=VONVON", "--rotors=II ? ii"}, u, "rotor 'ii' stands twice in --rotors"},
+        {"two_rotors",      {"--crib=VONVON", "--rotors=I II"}, u, "--rotors takes three rotors, left to right (I to VIII or ?)"},
+        {"ring_27",         {"--crib=VONVON", "--rings=1 1 1 27"}, u, "bad ring '27' (1 to 26 or ?)"},
+        {"ring_0",          {"--crib=VONVON", "--rings=0 1 1 1"}, u, "bad ring '0' (1 to 26 or ?)"},
+        {"windows_short",   {"--crib=VONVON", "--windows=AB?"}, u, "--windows takes four letters, greek to right (A to Z or ?)"},
+        {"windows_digit",   {"--crib=VONVON", "--windows=AB?1"}, u, "bad windows 'AB?1' (four of A to Z or ?)"},
+        {"reflector",       {"--crib=VONVON", "--reflector=a"}, u, "unknown reflector 'a' (b or c)"},
+        {"greek",           {"--crib=VONVON", "--greek=Delta"}, u, "unknown greek 'Delta' (Beta or Gamma)"},
+        {"plug_self",       {"--crib=VONVON", "--plugs=AB CC"}, u, "bad plug pair 'CC' (two different letters)"},
+        {"plug_twice",      {"--crib=VONVON", "--plugs=AB BC"}, u, "plug pair 'BC' uses a letter plugged already"},
+        {"language",        {"--crib=VONVON", "--language=fr"}, u, "unknown language 'fr' (de or en)"},
+        {"top_zero",        {"--crib=VONVON", "--top=0"}, u, "bad --top '0' (1 to 100000)"},
+        {"jobs_word",       {"--crib=VONVON", "--jobs=many"}, u, "bad --jobs 'many' (1 to 1024)"},
+        {"at_negative",     {"--crib=VONVON", "--at=-1"}, u, "bad --at '-1' (a number of letters, 0 or more)"},
+        {"part_3_of_2",     {"--crib=VONVON", "--part=3/2"}, u, "bad --part '3/2' (K/N with 1 <= K <= N)"},
+        {"part_0",          {"--crib=VONVON", "--part=0/2"}, u, "bad --part '0/2' (K/N with 1 <= K <= N)"},
+        {"part_no_slash",   {"--crib=VONVON", "--part=2"}, u, "bad --part '2' (K/N with 1 <= K <= N)"},
+        {"empty_message",   {"--crib=VONVON"}, "12 34\n\n", "the message has no letters"},
+        {"no_crib",         {}, u, "no crib given (--crib=TEXT)"},
+        {"crib_no_letters", {"--crib=123"}, u, "the crib has no letters"},
+        {"crib_too_long",   {"--crib=ABCDEFG"}, "XYZ ab", "the crib (7 letters) is longer than the message (5 letters)"},
+        {"crib_past_end",   {"--crib=ABC", "--at=3"}, "XYZAB", "the crib does not fit at 3: the message has 5 letters"},
+        {"crib_on_itself",  {"--crib=vo nvo", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 2 (O) would encipher to itself"},
+        {"two_operands",    {"--crib=AB", "a", "b"}, u, "too many operands: 'b'"},
+        {"missing_file",    {"--crib=AB", "nothere"}, u, "cannot open nothere"},
+    };
+    // clang-format on
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_result r = search(c.args, c.input);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "zelvok-search: " + c.err + "\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(SearchCli, HelpAndVersion)
+{
+    const std::string help = golden("search_help.txt");
+    for (const char* arg : {"-h", "--help"}) {
+        program_result r = search({arg, "--rotors=I I I"});
+        EXPECT_EQ(r.out, help);
+        EXPECT_EQ(r.status, 0);
+    }
+    program_result r = search({"-v"});
+    EXPECT_EQ(r.out, std::string("zelvok-search ") + ZELVOK_VERSION + "\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// Every key printed deciphers the whole message as printed, and is at the crib's offset.
+void check_keys(const std::vector<found>& keys, const std::string& cipher, const std::string& crib)
+{
+    for (const found& f : keys) {
+        SCOPED_TRACE(f.key);
+        EXPECT_EQ(decipher(f.key, cipher), f.plain);
+        EXPECT_EQ(f.plain.substr(std::stoul(f.at), crib.size()), crib);
+    }
+}
+
+TEST(SearchCli, FindsTheHistoricalKey)
+{
+    // clang-format off
+    const std::vector<std::vector<std::string>> spaces = {
+        {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22"},
+        {"--crib=vonvonjlooksjhff", "--reflector=b", "--greek=beta", "--rotors=ii iv i", "--rings=1 1 ? 22", "--windows=V???"},
+        {"--crib=ZTERGEGNERSTANDNULACHT", "--at=92", "--rotors=II ? I", "--rings=1 1 1 ?", "--plugs=AT BL", "--windows=V???", "--top=3"},
+    };
+    // clang-format on
+    for (const auto& args : spaces) {
+        SCOPED_TRACE(args[0]);
+        program_result r = search(args, uboat_cipher);
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(r.status, 0);
+        auto keys = lines_of(r.out);
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys[0].key, uboat_key);
+        EXPECT_EQ(keys[0].plain, uboat_plain);
+        std::string crib = args[0].substr(7);
+        std::transform(crib.begin(), crib.end(), crib.begin(), ::toupper);
+        check_keys(keys, uboat_cipher, crib);
+    }
+}
+
+TEST(SearchCli, FindsRandomKeys)
+{
+    // Plaintexts of the naval kind, enciphered with keys drawn at random once: two-notch
+    // rotors, the middle rotor stepping twice inside the crib, a three-rotor message.
+    struct message {
+        std::string key, plain;
+        std::vector<std::string> args;
+    };
+    // clang-format off
+    const message messages[] = {
+        {"c Gamma VI VIII VII 05 17 09 14 QDLY AK BW CM EJ FQ GU HZ IN OP RX",
+         "FUNKSPRUCHXANXBEFEHLSHABERXUNTERSEEBOOTEXSTANDORTXQUADRATXANTONXZWOXDREIXVIERXWETTERXWINDXSUEDWESTXSTAERKEXFUENFXSEEGANGXVIERXSICHTXZEHNXSEEMEILENX",
+         {"--crib=STANDORTXQUADRATXANTON", "--at=41", "--reflector=c", "--greek=Gamma", "--rotors=VI VIII VII", "--rings=5 17 9 14"}},
+        {"b Beta III VI VIII 01 01 08 13 AUZV AN EZ HK IJ LR MQ OT PV SW UX",
+         "KONVOIXMELDETXZWEIXZERSTOERERXIMXNORDENXKURSXNULXACHTXNULXGESCHWINDIGKEITXZWOELFXKNOTENXERBITTEXWEITEREXBEFEHLE",
+         {"--crib=ZWEIXZERSTOERER", "--reflector=b", "--greek=Beta", "--rotors=III VI ?", "--rings=1 ? ? ?", "--windows=A???"}},
+    };
+    // clang-format on
+    for (const message& m : messages) {
+        SCOPED_TRACE(m.key);
+        scratch_dir dir;
+        program_result c =
+            run_program({{"zelvok", "-f", "-k", m.key}, m.plain, "", "", dir.path()});
+        ASSERT_EQ(c.status, 0);
+        program_result r = search(m.args, c.out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto keys = lines_of(r.out);
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys[0].plain, m.plain);
+        check_keys(keys, c.out, m.args[0].substr(7));
+    }
+}
+
+TEST(SearchCli, SharesMakeTheWholeRun)
+{
+    // A short crib over a small space leaves many keys; the three shares of a split run
+    // print, together, exactly the lines of the whole run, and threads change nothing.
+    const std::vector<std::string> space = {
+        "--crib=VONVONJLOO", "--at=0",          "--reflector=b",  "--greek=Beta",
+        "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??", "--top=100000"};
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = space;
+        args.insert(args.end(), extra.begin(), extra.end());
+        program_result r = search(args, uboat_cipher);
+        EXPECT_TRUE(r.status == 0 || r.status == 2) << r.err;
+        return r.out;
+    };
+    std::string whole = run({"--jobs=3"});
+    auto whole_keys = lines_of(whole);
+    ASSERT_GT(whole_keys.size(), 3u);
+    EXPECT_EQ(run({"--jobs=1"}), whole);
+    std::vector<std::string> merged;
+    for (const char* part : {"--part=1/3", "--part=2/3", "--part=3/3"}) {
+        std::istringstream in(run({part}));
+        for (std::string line; std::getline(in, line);)
+            merged.push_back(line);
+    }
+    std::vector<std::string> expected;
+    std::istringstream in(whole);
+    for (std::string line; std::getline(in, line);)
+        expected.push_back(line);
+    std::sort(merged.begin(), merged.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(merged, expected);
+    check_keys(whole_keys, uboat_cipher, "VONVONJLOO");
+}
+
+TEST(SearchCli, NoKeyFitsTheCrib)
+{
+    program_result r = search({"--crib=VONVONJLOOKSJHFFTTTEINSEI", "--at=0", "--reflector=b",
+                               "--greek=Beta", "--rotors=I II III", "--rings=1 1 1 ?"},
+                              uboat_cipher);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(SearchCli, Estimate)
+{
+    program_result r = search({"--crib=VONVONJLOOKSJHFFTTTEINSEI", "--at=0", "--reflector=b",
+                               "--greek=Beta", "--estimate"},
+                              uboat_cipher);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find(' ')), "6832705152");
+}
+}  // namespace
+}  // namespace zelvok::testing_support
