@@ -20,7 +20,8 @@ function(zelvok_package_program target)
   endif()
 endfunction()
 
-# The programs of the package, one line a program.
+# The programs of the package, one line a program; a program built in a subdirectory may have
+# its line there (zelvok-search, in search/CMakeLists.txt).
 zelvok_package_program(zelvok MANUAL doc/zelvok.1 COMPLETION doc/zelvok.bash-completion)
 
 # The hardening flags of dpkg-buildflags (fortified functions, stack protector, read-only
@@ -156,7 +157,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 zelvok enciphers and deciphers text as the four-rotor naval cipher machine
 did: a plugboard, a thin reflector, a fourth rotor that never moves and
 three stepping rotors with the double step. It runs as an interactive
-console, as a filter, or on files, and reads a whole setting from one line.]])
+console, as a filter, or on files, and reads a whole setting from one line.
+zelvok-search finds the keys that turn a known piece of plaintext, a crib,
+into the ciphertext under it.]])
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

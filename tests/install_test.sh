@@ -36,8 +36,10 @@ check "the manual page names version $version" \
     grep -q "^\.Os zelvok $version\$" <(gzip -dc "$scratch/p/share/man/man1/zelvok.1.gz")
 
 cmake --install "$build" --prefix "$scratch/s" --strip >/dev/null
-check "--strip leaves no symbol table and no .comment" \
-    lacks_sections "$scratch/s/bin/zelvok" .symtab .comment
+for program in "$scratch"/s/bin/*; do
+    check "--strip leaves ${program##*/} no symbol table and no .comment" \
+        lacks_sections "$program" .symtab .comment
+done
 
 if ! command -v dpkg-deb >/dev/null; then
     echo "skipped: no dpkg-deb to build and read the package"
