@@ -30,6 +30,8 @@ struct slot {
 // in its own cache, and a thread held up holds up no one else's buffers.
 constexpr std::size_t slots_a_thread = 2;
 
+struct worker;
+
 struct work {
     const machine* setting;
     int source;
@@ -38,10 +40,9 @@ struct work {
     unsigned char* buffers;  // slot i's at i * piece
     slot* slots;
     std::size_t slot_count;
+    worker* workers;
 
     pthread_mutex_t lock;
-    pthread_cond_t freed;       // a piece was written, and its slot may be filled again
-    pthread_cond_t started;     // more pieces have their start
     pthread_cond_t done;        // a piece is enciphered, or failed to be read
     std::uint64_t claimed = 0;  // pieces handed out
     std::uint64_t known = 0;    // pieces whose start is known
@@ -49,10 +50,18 @@ struct work {
     bool stop = false;
 };
 
+// A thread sleeps on its own condition until one of its slots is free again or its piece has
+// its start, so that no event wakes the others.
 struct worker {
     work* shared;
     std::size_t first_slot;
+    pthread_cond_t wake;
 };
+
+void wake_owner(work& w, const slot* s)
+{
+    pthread_cond_signal(&w.workers[static_cast<std::size_t>(s - w.slots) / slots_a_thread].wake);
+}
 
 // The slot holding the piece, or nullptr while no slot holds it yet.
 slot* holding(work& w, std::uint64_t piece)
@@ -97,7 +106,6 @@ bool write_all(int fd, const unsigned char* data, std::size_t size)
 // Gives every piece whose letters are counted, in order, the presses before it.
 void pass_on_starts(work& w)
 {
-    std::uint64_t before = w.known;
     while (w.known < w.claimed) {
         slot* s = holding(w, w.known);
         if (s == nullptr || s->now == stage::reading)
@@ -105,14 +113,13 @@ void pass_on_starts(work& w)
         s->start = w.presses;
         w.presses += s->letters;
         ++w.known;
+        wake_owner(w, s);
     }
-    if (w.known != before)
-        pthread_cond_broadcast(&w.started);
 }
 
 void* run_pieces(void* argument)
 {
-    const worker& me = *static_cast<worker*>(argument);
+    worker& me = *static_cast<worker*>(argument);
     work& w = *me.shared;
     block_cipher cipher(*w.setting);
     pthread_mutex_lock(&w.lock);
@@ -127,7 +134,7 @@ void* run_pieces(void* argument)
                 s = &w.slots[at];
                 break;
             }
-            pthread_cond_wait(&w.freed, &w.lock);
+            pthread_cond_wait(&me.wake, &w.lock);
         }
         if (s == nullptr)
             break;
@@ -150,7 +157,7 @@ void* run_pieces(void* argument)
             continue;
         }
         while (!w.stop && w.known <= piece)
-            pthread_cond_wait(&w.started, &w.lock);
+            pthread_cond_wait(&me.wake, &w.lock);
         if (w.stop)
             break;
         std::uint64_t start = s->start;
@@ -213,18 +220,20 @@ bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
     for (std::size_t i = 0; i < w.slot_count; ++i)
         new (&w.slots[i]) slot{};
     pthread_mutex_init(&w.lock, nullptr);
-    pthread_cond_init(&w.freed, nullptr);
-    pthread_cond_init(&w.started, nullptr);
     pthread_cond_init(&w.done, nullptr);
 
     pthread_t ids[most_threads];
     worker workers[most_threads];
-    unsigned running = 0;
-    for (; running < threads; ++running) {
-        workers[running] = {&w, running * slots_a_thread};
-        if (pthread_create(&ids[running], nullptr, run_pieces, &workers[running]) != 0)
-            break;
+    w.workers = workers;
+    for (unsigned i = 0; i < threads; ++i) {
+        workers[i].shared = &w;
+        workers[i].first_slot = i * slots_a_thread;
+        pthread_cond_init(&workers[i].wake, nullptr);
     }
+    unsigned running = 0;
+    while (running < threads &&
+           pthread_create(&ids[running], nullptr, run_pieces, &workers[running]) == 0)
+        ++running;
 
     // Written in order, each piece once its thread is done with it; the first failure stops
     // everything before anything after it is written.
@@ -256,18 +265,18 @@ bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
         ended = s.length < w.piece;  // the file ends here, shorter than it was
         pthread_mutex_lock(&w.lock);
         s.busy = false;
-        pthread_cond_broadcast(&w.freed);
+        wake_owner(w, &s);
         pthread_mutex_unlock(&w.lock);
     }
     pthread_mutex_lock(&w.lock);
     w.stop = true;
-    pthread_cond_broadcast(&w.freed);
-    pthread_cond_broadcast(&w.started);
+    for (unsigned i = 0; i < running; ++i)
+        pthread_cond_signal(&workers[i].wake);
     pthread_mutex_unlock(&w.lock);
     for (unsigned i = 0; i < running; ++i)
         pthread_join(ids[i], nullptr);
-    pthread_cond_destroy(&w.freed);
-    pthread_cond_destroy(&w.started);
+    for (unsigned i = 0; i < threads; ++i)
+        pthread_cond_destroy(&workers[i].wake);
     pthread_cond_destroy(&w.done);
     pthread_mutex_destroy(&w.lock);
     std::free(w.slots);
