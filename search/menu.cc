@@ -368,7 +368,23 @@ void check_parts(const menu& m, std::span<const letter_table> pairings, const su
             }
         }
     }
-    out.push_back(full);
+    // The trees must also fit all at once: a search over their ways, cut short (and the state
+    // let through) when it grows long.
+    int budget = 4096;
+    auto fits_all = [&](auto& self, std::size_t k, const partial_board& so_far) -> bool {
+        if (k == m.trees.size())
+            return true;
+        for (std::uint8_t h = 0; h < 26; ++h) {
+            if (--budget < 0)
+                return true;
+            partial_board next = so_far;
+            if (follow_part(next, m.trees[k], h, pairings) && self(self, k + 1, next))
+                return true;
+        }
+        return false;
+    };
+    if (fits_all(fits_all, 0, full))
+        out.push_back(full);
 }
 }  // namespace
 

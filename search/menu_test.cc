@@ -139,7 +139,7 @@ TEST(Menu, PassesTheStatesSomePlugboardFits)
                         if (sv.schedule == k)
                             check_survivor(s.m, pairings, sv, identity_board(), 0, boards);
                     // Never a fitting state lost; none let through that does not fit, unless
-                    // two letter groups without loops each fit alone but not together.
+                    // the search over the ways of several loopless letter groups ran long.
                     if (fits || s.m.trees.size() <= 1) {
                         ASSERT_EQ(!boards.empty(), fits) << "length " << length << " middle " << dm
                                                          << " right " << dr << " schedule " << k;

@@ -272,6 +272,27 @@ void decipher(const std::vector<letter_table>& pairings, std::span<const std::ui
         plain[t] = board[pairings[t][board[cipher[t]]]];
 }
 
+// The climbed board with the partners that a partial board adds to base's taken over: the
+// letters it fixes leave their old partners free.
+letter_table over(const letter_table& climbed, const partial_board& add, std::uint32_t base)
+{
+    std::uint32_t added = add.fixed & ~base;
+    letter_table merged = climbed;
+    for (std::uint8_t x = 0; x < 26; ++x)
+        if (added >> x & 1u) {
+            merged[merged[x]] = merged[x];
+            merged[x] = x;
+        }
+    for (std::uint8_t x = 0; x < 26; ++x)
+        if (added >> x & 1u) {
+            std::uint8_t y = add.board[x];
+            merged[merged[y]] = merged[y];
+            merged[x] = y;
+            merged[y] = x;
+        }
+    return merged;
+}
+
 // Settles what the crib leaves open: the windows of the right and middle rotors where they
 // decide the turnovers outside the crib, the rings and windows of the greek and left rotors,
 // and the letters the crib leaves unplugged. Nothing when no setting fits the state.
@@ -396,50 +417,50 @@ std::optional<found_key> settle(const crib_space& space, const candidate& c)
     int climbed = 0;
     board =
         climb_plugboard(*rq.language, pairings[chosen], rq.cipher, board, c.board.fixed, climbed);
-    // Crib letters in groups without a loop may fit more than one way: each takes the way
-    // that reads best over the climbed plugboard, and the climb goes on around them.
+    // Crib letters in groups without a loop may fit more than one way. Each way is scored
+    // over the climbed plugboard; the ways that fit together are taken best first, and the
+    // climb goes on around them. Twice, the second time from the better plugboard.
+    const auto& trees = space.menus[c.offset].trees;
     partial_board fixed = c.board;
-    auto crib_pairings = std::span(pairings[chosen]).subspan(at, n);
-    bool refit = false;
-    for (const menu_part& tree : space.menus[c.offset].trees) {
-        std::optional<partial_board> best;
-        letter_table best_board{};
-        int best_score = 0;
-        for (std::uint8_t h = 0; h < 26; ++h) {
-            partial_board next = fixed;
-            if (!follow_part(next, tree, h, crib_pairings))
-                continue;
-            std::uint32_t added = next.fixed & ~fixed.fixed;
-            letter_table merged = board;
-            for (std::uint8_t x = 0; x < 26; ++x)
-                if (added >> x & 1u) {
-                    merged[merged[x]] = merged[x];
-                    merged[x] = x;
+    if (!trees.empty()) {
+        auto crib_pairings = std::span(pairings[chosen]).subspan(at, n);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::vector<std::pair<int, std::uint8_t>>> ways(trees.size());
+            for (std::size_t k = 0; k < trees.size(); ++k) {
+                for (std::uint8_t h = 0; h < 26; ++h) {
+                    partial_board next = c.board;
+                    if (!follow_part(next, trees[k], h, crib_pairings))
+                        continue;
+                    letter_table merged = over(board, next, c.board.fixed);
+                    decipher(pairings[chosen], rq.cipher, merged, plain);
+                    ways[k].push_back({score(*rq.language, plain), h});
                 }
-            for (std::uint8_t x = 0; x < 26; ++x)
-                if (added >> x & 1u) {
-                    std::uint8_t y = next.board[x];
-                    merged[merged[y]] = merged[y];
-                    merged[x] = y;
-                    merged[y] = x;
-                }
-            decipher(pairings[chosen], rq.cipher, merged, plain);
-            int v = score(*rq.language, plain);
-            if (!best || v > best_score) {
-                best = next;
-                best_board = merged;
-                best_score = v;
+                std::stable_sort(ways[k].begin(), ways[k].end(),
+                                 [](const auto& a, const auto& b) { return a.first > b.first; });
             }
+            int budget = 20000;
+            std::optional<partial_board> taken;
+            auto pick = [&](auto& self, std::size_t k, const partial_board& so_far) -> bool {
+                if (k == trees.size()) {
+                    taken = so_far;
+                    return true;
+                }
+                for (const auto& [v, h] : ways[k]) {
+                    if (--budget < 0)
+                        return false;
+                    partial_board next = so_far;
+                    if (follow_part(next, trees[k], h, crib_pairings) && self(self, k + 1, next))
+                        return true;
+                }
+                return false;
+            };
+            if (!pick(pick, 0, c.board))
+                return std::nullopt;
+            fixed = *taken;
+            board = climb_plugboard(*rq.language, pairings[chosen], rq.cipher,
+                                    over(board, fixed, c.board.fixed), fixed.fixed, climbed);
         }
-        if (!best)
-            return std::nullopt;
-        refit = refit || best->fixed != fixed.fixed;
-        fixed = *best;
-        board = best_board;
     }
-    if (refit)
-        board =
-            climb_plugboard(*rq.language, pairings[chosen], rq.cipher, board, fixed.fixed, climbed);
     if (std::size_t again = best_choice(board); again != chosen) {
         chosen = again;
         board =
@@ -459,7 +480,7 @@ std::optional<found_key> settle(const crib_space& space, const candidate& c)
 
 std::size_t pool_size(int top)
 {
-    return std::max<std::size_t>(64, 4 * static_cast<std::size_t>(top));
+    return std::max<std::size_t>(256, 4 * static_cast<std::size_t>(top));
 }
 
 // Runs work(i) for i in [0, count) on the request's threads, each index once.
