@@ -210,7 +210,10 @@ bool encipher_in_pieces(const machine& setting, int source, std::uint64_t size,
     w.pieces = pieces;
     // While one of its pieces waits to be written, a thread fills another.
     w.slot_count = slots_a_thread * threads;
-    w.buffers = static_cast<unsigned char*>(std::malloc(w.slot_count * w.piece));
+    // On page boundaries: the system copies into a buffer that is not on a cache line several
+    // times slower.
+    w.buffers = static_cast<unsigned char*>(
+        std::aligned_alloc(4096, (w.slot_count * w.piece + 4095) / 4096 * 4096));
     w.slots = static_cast<slot*>(std::malloc(w.slot_count * sizeof(slot)));
     if (w.buffers == nullptr || w.slots == nullptr) {
         std::free(w.buffers);
