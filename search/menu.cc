@@ -368,17 +368,31 @@ void check_parts(const menu& m, std::span<const letter_table> pairings, const su
             }
         }
     }
-    // The trees must also fit all at once: a search over their ways, cut short (and the state
-    // let through) when it grows long.
-    int budget = 4096;
-    auto fits_all = [&](auto& self, std::size_t k, const partial_board& so_far) -> bool {
-        if (k == m.trees.size())
-            return true;
+    // The trees must also fit all at once: a search over the ways each fits alone, the trees
+    // with fewest first, cut short (and the state let through) when it grows long.
+    std::vector<std::pair<const menu_part*, std::vector<std::uint8_t>>> ways;
+    for (const menu_part& tree : m.trees) {
+        std::vector<std::uint8_t> hs;
         for (std::uint8_t h = 0; h < 26; ++h) {
+            partial_board next = full;
+            if (follow_part(next, tree, h, pairings))
+                hs.push_back(h);
+        }
+        if (hs.size() < 26)
+            ways.push_back({&tree, std::move(hs)});
+    }
+    std::stable_sort(ways.begin(), ways.end(), [](const auto& a, const auto& b) {
+        return a.second.size() < b.second.size();
+    });
+    int budget = 512;
+    auto fits_all = [&](auto& self, std::size_t k, const partial_board& so_far) -> bool {
+        if (k == ways.size())
+            return true;
+        for (std::uint8_t h : ways[k].second) {
             if (--budget < 0)
                 return true;
             partial_board next = so_far;
-            if (follow_part(next, m.trees[k], h, pairings) && self(self, k + 1, next))
+            if (follow_part(next, *ways[k].first, h, pairings) && self(self, k + 1, next))
                 return true;
         }
         return false;

@@ -94,7 +94,12 @@ struct worker {
     menu_program program;
 
     void run_block(std::uint64_t block);
-    int rough_score(const candidate& c, const schedule& s, std::size_t at);
+    // The language score near the crib: with the implied partners alone, or after a quick
+    // climb of the free letters.
+    int rough_score(const candidate& c, const schedule& s, std::size_t at, bool climb);
+    // Gives the candidate its climbed rough score, building the rows of its block.
+    void rank(candidate& c);
+    std::array<int, 3> rows_for{-1, -1, -1};  // order, greek and left offsets of the rows
 };
 
 letter_table row_letters(const std::array<std::uint8_t, 32>& row)
@@ -104,7 +109,7 @@ letter_table row_letters(const std::array<std::uint8_t, 32>& row)
     return t;
 }
 
-int worker::rough_score(const candidate& c, const schedule& s, std::size_t at)
+int worker::rough_score(const candidate& c, const schedule& s, std::size_t at, bool climb)
 {
     // The crib and some letters either side, as many for every offset. Outside the crib the
     // middle rotor moves once a turn of the right rotor: where, the crib tells when it moves
@@ -165,6 +170,8 @@ int worker::rough_score(const candidate& c, const schedule& s, std::size_t at)
             best_phase = phase;
         }
     }
+    if (!climb)
+        return best;
     fill(best_phase);
     for (int pass = 0; pass < 3; ++pass) {
         bool better = false;
@@ -222,6 +229,7 @@ void worker::run_block(std::uint64_t block)
     }
     int greek = space.greeks[gi], left = space.lefts[li];
     build_rows(rows, order, greek, left);
+    rows_for = {static_cast<int>(oi), greek, left};
     pairings.resize(m.plain.size());
     for (std::uint8_t dm : space.middles)
         for (std::uint8_t dr : space.rights) {
@@ -246,11 +254,30 @@ void worker::run_block(std::uint64_t block)
                     c.right = dr;
                     c.schedule = sv.schedule;
                     c.board = boards[b];
-                    c.rough = rough_score(c, s, at);
+                    c.rough = rough_score(c, s, at, false);
                     pool.offer(c);
                 }
             }
         }
+}
+
+void worker::rank(candidate& c)
+{
+    const wheel_order& order = space.orders[c.order];
+    const auto& scheds = space.schedules[schedule_key(order[4], order[3])];
+    if (rows_for != std::array<int, 3>{static_cast<int>(c.order), c.greek, c.left}) {
+        int most_middle = 0, most_left = 0;
+        for (const schedule& s : scheds) {
+            most_middle = std::max<int>(most_middle, s.middle.back());
+            most_left = std::max<int>(most_left, s.left.back());
+        }
+        rows.middles = 26 + most_middle;
+        rows.lefts = 1 + most_left;
+        build_rows(rows, order, c.greek, c.left);
+        rows_for = {static_cast<int>(c.order), c.greek, c.left};
+    }
+    c.rough =
+        rough_score(c, scheds[c.schedule], static_cast<std::size_t>(space.offsets[c.offset]), true);
 }
 
 // The scramblers of a whole message from a setting, one per key press.
@@ -617,21 +644,37 @@ std::vector<found_key> search_crib(const crib_space& space, search_progress& pro
     const crib_request& rq = space.request;
     std::uint64_t first = space.share_begin(), last = space.share_end();
     progress.total = space.states(first, last);
-    std::size_t keep = pool_size(rq.top);
+    // Three rounds, each on fewer states: the implied partners' score near the crib ranks
+    // every state that passes the full check; a quick climb there ranks the best of them; the
+    // best of those are settled over the whole message.
+    std::size_t keep = pool_size(rq.top), first_round = std::max<std::size_t>(8192, keep);
     std::vector<worker> workers;
     for (int t = 0; t < rq.jobs; ++t)
-        workers.emplace_back(space, keep);
+        workers.emplace_back(space, first_round);
     in_threads(rq.jobs, last - first, [&](int t, std::uint64_t i) {
         workers[static_cast<std::size_t>(t)].run_block(first + i);
         progress.done += space.states(first + i, first + i + 1);
     });
 
-    candidate_pool all(keep);
+    candidate_pool all(first_round);
     for (worker& w : workers)
         for (const candidate& c : w.pool.items())
             all.offer(c);
-    std::vector<candidate> best = std::move(all.items());
-    std::sort(best.begin(), best.end(), ranks_before);
+    std::vector<candidate> ranked = std::move(all.items());
+    // In block order, so that each thread's candidates mostly share their rows.
+    std::sort(ranked.begin(), ranked.end(),
+              [](const candidate& a, const candidate& b) { return a.seq < b.seq; });
+    std::uint64_t chunk =
+        (ranked.size() + static_cast<std::size_t>(rq.jobs) - 1) / static_cast<std::size_t>(rq.jobs);
+    in_threads(rq.jobs, static_cast<std::uint64_t>(rq.jobs), [&](int t, std::uint64_t k) {
+        for (std::uint64_t i = k * chunk;
+             i < std::min<std::uint64_t>(ranked.size(), (k + 1) * chunk); ++i)
+            workers[static_cast<std::size_t>(t)].rank(ranked[i]);
+    });
+    std::sort(ranked.begin(), ranked.end(), ranks_before);
+    std::vector<candidate> best(ranked.begin(),
+                                ranked.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min(keep, ranked.size())));
 
     std::vector<std::optional<found_key>> settled(best.size());
     in_threads(rq.jobs, best.size(),
