@@ -19,7 +19,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZE = 64 * 1024 * 1024
-STARTS = 200  # start-ups per timed batch
+STARTS = 100  # start-ups per timed batch, and batches of each
 KERNELS = ["scalar", "sse4.1", "avx2"]
 
 
@@ -109,9 +109,9 @@ def main():
                     else:
                         cells.append("")
                 print(("  %-20s %-16s %s" % (name, cells[0], cells[1])).rstrip())
-        startup = [batch([zelvok, "-f"]) / batch(["cat"]) for _ in range(runs)]
-        print("start-up on empty input, %d starts a batch: zelvok -f over cat %.2f"
-              % (STARTS, statistics.median(startup)))
+        startup = [batch([zelvok, "-f"]) / batch(["cat"]) for _ in range(max(runs, 25))]
+        print("start-up on empty input, median of %d batches of %d starts: zelvok -f over cat %.2f"
+              % (len(startup), STARTS, statistics.median(startup)))
         print("peak resident memory: filter, 1 KiB in %d KiB; 64 MiB in %d KiB; "
               "file mode, 64 MiB %d KiB" % (peak_kib([zelvok, "-f"], small),
                                              peak_kib([zelvok, "-f"], text),
