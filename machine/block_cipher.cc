@@ -121,7 +121,9 @@ bool block_cipher::prepare()
             core[x] = static_cast<std::uint8_t>(signal);
         }
     }
+    // From the setting on: a cipher moved from keeps its press count, and builds again.
     last_ = setting_.position;
+    built_ = rows_built_ = period_end_ = period_length_ = 0;
     return true;
 }
 

@@ -172,6 +172,29 @@ TEST(BlockCipher, ReadsOnlyTheSettingItWasMadeWith)
     EXPECT_EQ(text, expected);
 }
 
+TEST(BlockCipher, MovesWithItsWindows)
+{
+    std::mt19937 rng(3);
+    const machine start = random_setting(rng);
+    const std::vector<unsigned char> text = random_bytes(rng, 30000);
+    std::vector<unsigned char> expected = text;
+    machine m = start;
+    for (auto& byte : expected)
+        byte = static_cast<unsigned char>(encipher_char(m, byte));
+    for (kernel k : supported_kernels()) {
+        std::vector<unsigned char> got = text, again = text;
+        block_cipher first(start, k);
+        first.encipher(std::span(got.data(), 20000));
+        block_cipher second = std::move(first);
+        second.encipher(std::span(got.data() + 20000, 10000));
+        EXPECT_TRUE(got == expected) << kernel_name(k);
+        // The one moved from goes on from where it was, its tables made anew.
+        first.encipher(std::span(again.data() + 20000, 10000));
+        EXPECT_TRUE(std::equal(again.begin() + 20000, again.end(), expected.begin() + 20000))
+            << kernel_name(k);
+    }
+}
+
 TEST(BlockCipher, TwoInTwoThreadsGiveWhatEachGivesAlone)
 {
     std::mt19937 rng(7);
