@@ -172,17 +172,25 @@ void block_cipher::build_rows(std::uint32_t wanted)
         return;
     const std::uint8_t* w = wheels_.data();
     auto at = [w](std::size_t table, unsigned i) -> unsigned { return w[table * table_size + i]; };
+    // The middle rotor there and back through the core, made again only when the middle or
+    // left rotor has moved: once in 26 presses at most.
+    std::array<std::uint8_t, 26> middle{};
+    unsigned middle_for = ~0u;
     for (std::uint32_t press = rows_built_; press < wanted; ++press) {
         const std::uint8_t* t = timeline_.get() + press;
         unsigned o = t[right_offset * timeline_size], g = t[gap * timeline_size];
-        unsigned m = t[middle_offset * timeline_size];
-        std::size_t core = first_core + t[left_window * timeline_size];
+        unsigned m = t[middle_offset * timeline_size], left = t[left_window * timeline_size];
+        if (m * 26 + left != middle_for) {
+            middle_for = m * 26 + left;
+            for (unsigned x = 0; x < 26; ++x) {
+                unsigned s = at(first_core + left, add26(at(middle_forward, x), 26 - m));
+                middle[x] = static_cast<std::uint8_t>(at(middle_inverse, add26(s, m)));
+            }
+        }
         std::uint8_t* row = rows_.get() + std::size_t{press} * row_size;
         for (unsigned x = 0; x < 26; ++x) {
             unsigned s = at(right_forward, add26(at(plug, x), o));
-            s = at(middle_forward, add26(s, g));
-            s = at(core, add26(s, 26 - m));
-            s = at(middle_inverse, add26(s, m));
+            s = middle[add26(s, g)];
             s = at(right_inverse, add26(s, 26 - g));
             s = at(plug, add26(s, 26 - o));
             row[x] = static_cast<std::uint8_t>(('A' + x) ^ ('A' + s));
