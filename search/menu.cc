@@ -160,10 +160,10 @@ void menu_test_scalar(const menu_program& p, const pairing_rows& rows, int middl
 {
     const auto* base = reinterpret_cast<const std::uint8_t*>(rows.rows.data()) +
                        static_cast<std::size_t>(middle) * 26 * 32;
-    const std::uint32_t* roff = &p.right_offset[static_cast<std::size_t>(right) * p.steps];
+    const std::uint32_t* roff = p.right_offset.data() + static_cast<std::size_t>(right) * p.steps;
     std::array<std::array<std::uint8_t, 26>, 26> v;
     for (std::uint16_t s : schedules) {
-        const std::uint32_t* soff = &p.schedule_offset[s * p.steps];
+        const std::uint32_t* soff = p.schedule_offset.data() + s * p.steps;
         survivor sv{static_cast<std::uint16_t>(s),
                     static_cast<std::uint8_t>(middle),
                     static_cast<std::uint8_t>(right),
@@ -205,13 +205,13 @@ __attribute__((target("avx2"))) void menu_test_avx2(const menu_program& p, const
 {
     const auto* base = reinterpret_cast<const std::uint8_t*>(rows.rows.data()) +
                        static_cast<std::size_t>(middle) * 26 * 32;
-    const std::uint32_t* roff = &p.right_offset[static_cast<std::size_t>(right) * p.steps];
+    const std::uint32_t* roff = p.right_offset.data() + static_cast<std::size_t>(right) * p.steps;
     const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 0, 0, 0, 0, 0, 0);
     const __m256i low_bias = _mm256_set1_epi8(0x70), high_bias = _mm256_set1_epi8(16);
     __m256i v[26];
     for (std::uint16_t s : schedules) {
-        const std::uint32_t* soff = &p.schedule_offset[s * p.steps];
+        const std::uint32_t* soff = p.schedule_offset.data() + s * p.steps;
         survivor sv{static_cast<std::uint16_t>(s),
                     static_cast<std::uint8_t>(middle),
                     static_cast<std::uint8_t>(right),
