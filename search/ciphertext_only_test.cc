@@ -1,6 +1,7 @@
 #include "search/ciphertext_only.h"
 
 #include "search/checkpoint.h"
+#include "search/ciphertext_only_run.h"
 #include "search/test_messages.h"
 #include "zelvok/settings.h"
 
@@ -153,6 +154,25 @@ TEST(CheckpointTest, RoundTripAndRefusals)
         EXPECT_EQ(read_checkpoint(c.text, c.arguments, untouched), c.why) << c.name;
         EXPECT_EQ(untouched.next_unit, 7u) << c.name;
     }
+}
+}  // namespace
+}  // namespace zelvok::search
+
+namespace zelvok::search {
+namespace {
+TEST(CiphertextOnlyTest, SharesCoverTheUnitsOnceInOrder)
+{
+    for (std::uint64_t units : {0ull, 1ull, 5ull, 26ull, 34944ull, 1ull << 40})
+        for (int parts : {1, 2, 3, 7, 26, 1000}) {
+            std::uint64_t end = 0;
+            for (int k = 1; k <= parts; ++k) {
+                auto [first, last] = share_of(units, k, parts);
+                EXPECT_EQ(first, end) << units << " " << k << "/" << parts;
+                EXPECT_LE(last - first, units / static_cast<std::uint64_t>(parts) + 1);
+                end = last;
+            }
+            EXPECT_EQ(end, units) << units << " " << parts;
+        }
 }
 }  // namespace
 }  // namespace zelvok::search

@@ -1,0 +1,220 @@
+#include "search/ciphertext_only_run.h"
+
+#include "search/checkpoint.h"
+#include "zelvok/cipher.h"
+#include "zelvok/settings.h"
+
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace zelvok::search {
+namespace {
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) { interrupted = 1; }
+
+std::string duration(double seconds)
+{
+    char text[48];
+    auto s = static_cast<long long>(seconds + 0.5);
+    if (s >= 100 * 86400)
+        std::snprintf(text, sizeof text, "%.3g days", seconds / 86400);
+    else if (s >= 86400)
+        std::snprintf(text, sizeof text, "%lldd %lld:%02lld:%02lld", s / 86400, s / 3600 % 24,
+                      s / 60 % 60, s % 60);
+    else if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    return text;
+}
+
+void error(const char* what, const std::string& path, const std::string& why)
+{
+    std::fprintf(stderr, "zelvok-search: %s %s: %s\n", what, path.c_str(), why.c_str());
+}
+
+std::string decipherment(machine key, const std::vector<std::uint8_t>& cipher)
+{
+    std::string out;
+    for (std::uint8_t c : cipher)
+        out += static_cast<char>(encipher_char(key, 'A' + c));
+    return out;
+}
+}  // namespace
+
+std::uint64_t arguments_digest(const ciphertext_only_request& r)
+{
+    std::string text = "ciphertext-only 1 ";
+    text += r.language ? r.language->code : "?";
+    char line[96];
+    std::snprintf(line, sizeof line, " top %zu part %d/%d locked %08x ", r.top, r.part, r.parts,
+                  r.space.locked);
+    text += line;
+    for (std::uint8_t p : r.space.plugs)
+        text += static_cast<char>('A' + p);
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(line, sizeof line, " %08x %08x", r.space.rings[static_cast<std::size_t>(i)],
+                      r.space.windows[static_cast<std::size_t>(i)]);
+        text += line;
+    }
+    for (const auto& order : r.space.wheel_orders)
+        for (std::uint8_t w : order)
+            text += static_cast<char>('a' + w);
+    text += ' ';
+    for (std::uint8_t c : r.cipher)
+        text += static_cast<char>('A' + c);
+    return digest(text);
+}
+
+std::pair<std::uint64_t, std::uint64_t> share_of(std::uint64_t units, int part, int parts)
+{
+    // units * k / parts, exactly, without the product: the remainder's share stays small.
+    auto n = static_cast<std::uint64_t>(parts);
+    auto bound = [&](int k) {
+        auto kk = static_cast<std::uint64_t>(k);
+        return units / n * kk + units % n * kk / n;
+    };
+    return {bound(part - 1), bound(part)};
+}
+
+int run_ciphertext_only(const ciphertext_only_request& r)
+{
+    ciphertext_only_search search(*r.language, r.space, r.cipher, r.top);
+    auto [first, last] = share_of(search.units(), r.part, r.parts);
+    int jobs = std::max(r.jobs, 1);
+
+    if (r.estimate) {
+        std::uint64_t states = search.states_in_units(first, last);
+        std::uint64_t climbs = search.climbs_in_units(first, last);
+        double per_state = 0, per_climb = 0;
+        if (first < last)
+            search.sample(first, 2.0, per_state, per_climb);
+        double seconds =
+            (static_cast<double>(states) * per_state + static_cast<double>(climbs) * per_climb) /
+            jobs;
+        std::printf("%" PRIu64 " start states in %" PRIu64 " units (%zu wheel orders), "
+                    "%" PRIu64 " plugboard climbs at most\n",
+                    states, last - first, r.space.wheel_orders.size(), climbs);
+        std::printf("%.3g states and %.3g climbs per second per thread: about %s on %d "
+                    "threads\n",
+                    per_state > 0 ? 1 / per_state : 0.0, per_climb > 0 ? 1 / per_climb : 0.0,
+                    duration(seconds).c_str(), jobs);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+
+    checkpoint state;
+    state.arguments = arguments_digest(r);
+    state.next_unit = first;
+    if (!r.state_path.empty()) {
+        std::string why;
+        switch (load_checkpoint(r.state_path, state.arguments, state, why)) {
+        case load_result::refused:
+            error("refusing state file", r.state_path, why);
+            return 1;
+        case load_result::loaded:
+            if (state.next_unit < first || state.next_unit > last) {
+                error("refusing state file", r.state_path, "its unit lies outside the share");
+                return 1;
+            }
+            for (const scored_key& k : state.found)
+                search.add_found(k);
+            break;
+        case load_result::absent:
+            break;
+        }
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
+    std::atomic<bool> stop{false}, finished{false};
+    std::atomic<std::uint64_t> tested{0};
+    std::uint64_t total = search.states_in_units(state.next_unit, last);
+    using clock = std::chrono::steady_clock;
+    auto saved_at = clock::now();
+    bool save_failed = false;
+    std::uint64_t next = state.next_unit;
+    auto save = [&](std::uint64_t unit) {
+        if (r.state_path.empty())
+            return;
+        state.next_unit = unit;
+        state.found = search.best();
+        if (!save_checkpoint(r.state_path, state))
+            save_failed = true;
+        saved_at = clock::now();
+    };
+    std::thread runner([&] {
+        next = search.run(
+            state.next_unit, last, jobs, stop,
+            [&](std::uint64_t unit) {
+                // At most once a minute, and at the end.
+                if (unit == last || clock::now() - saved_at >= std::chrono::seconds(60))
+                    save(unit);
+            },
+            [&](std::uint64_t states) { tested += states; });
+        finished = true;
+    });
+
+    bool show = !r.quiet && isatty(STDERR_FILENO);
+    bool shown = false;
+    auto start = clock::now();
+    double shown_at = 0;
+    while (!finished) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (interrupted)
+            stop = true;
+        double seconds = std::chrono::duration<double>(clock::now() - start).count();
+        if (show && !finished && seconds - shown_at >= 0.25) {
+            std::uint64_t done = tested.load();
+            double share = total ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+            double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+            std::string left =
+                rate > 0 && done > 0
+                    ? duration(static_cast<double>(total - std::min(done, total)) / rate)
+                    : "?";
+            std::fprintf(stderr, "\r%5.1f%%  %.3g states/s  %s left\033[K", 100 * share, rate,
+                         left.c_str());
+            std::fflush(stderr);
+            shown = true;
+            shown_at = seconds;
+        }
+    }
+    runner.join();
+
+    // From here the output is written whole or not at all.
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigprocmask(SIG_BLOCK, &block, nullptr);
+    if (shown) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+    if (next < last) {
+        save(next);
+        if (save_failed)
+            error("cannot write state file", r.state_path, "the run's place is lost");
+        return 130;
+    }
+    if (save_failed) {
+        error("cannot write state file", r.state_path, "the run's place is lost");
+        return 1;
+    }
+    for (const scored_key& k : search.best())
+        std::printf("%s\t-\t%d\t%s\n", format(k.key).c_str(), k.score,
+                    decipherment(k.key, r.cipher).c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("zelvok-search: cannot write standard output\n", stderr);
+        return 1;
+    }
+    return search.best().empty() ? 2 : 0;
+}
+}  // namespace zelvok::search
