@@ -48,6 +48,20 @@ std::string decipherment(machine key, const std::vector<std::uint8_t>& cipher)
 }
 }  // namespace
 
+ciphertext_space ciphertext_space_of(const key_space& known)
+{
+    ciphertext_space space;
+    space.wheel_orders = wheel_orders(known);
+    constexpr std::uint32_t every = (1u << 26) - 1;
+    for (std::size_t i = 0; i < space.rings.size(); ++i) {
+        space.rings[i] = known.rings[i] == unknown ? every : 1u << known.rings[i];
+        space.windows[i] = known.windows[i] == unknown ? every : 1u << known.windows[i];
+    }
+    space.plugs = known.plugs;
+    space.locked = known.plugged;
+    return space;
+}
+
 std::uint64_t arguments_digest(const ciphertext_only_request& r)
 {
     std::string text = "ciphertext-only 1 ";

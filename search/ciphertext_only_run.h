@@ -2,6 +2,7 @@
 // with its share, estimate, progress, checkpoint and output.
 #pragma once
 #include "search/ciphertext_only.h"
+#include "search/key_space.h"
 #include "search/language.h"
 
 #include <string>
@@ -19,6 +20,9 @@ struct ciphertext_only_request {
     bool estimate = false;
     std::string state_path;  // empty: no checkpoint
 };
+
+// The space of a command line's known and unknown parts.
+[[nodiscard]] ciphertext_space ciphertext_space_of(const key_space& known);
 
 // The digest that a state file must carry: of everything that decides the run's keys (the
 // message, the space, the language, --top and the share), not of --jobs or --quiet.

@@ -6,7 +6,8 @@
 namespace zelvok::search {
 const char help_text[] =
     "Usage: zelvok-search [OPTION]... [CIPHERTEXT]\n"
-    "Find the keys that turn a known piece of plaintext (a crib) into the ciphertext.\n"
+    "Find the keys that turn a known piece of plaintext (a crib) into the ciphertext,\n"
+    "or without a crib the keys whose decipherment reads best in the language.\n"
     "CIPHERTEXT is a file; without it, or when it is -, the ciphertext is read from\n"
     "standard input. Only letters count, in either case.\n"
     "\n"
@@ -25,12 +26,15 @@ const char help_text[] =
     "  --jobs=N           threads (default: every processor)\n"
     "  --part=K/N         search only share K of N of the key space\n"
     "  --estimate         print the size of the key space and the expected time\n"
+    "  --state=FILE       without a crib: save where the search is to FILE (every\n"
+    "                     minute and on Ctrl-C) and go on from there when FILE exists\n"
     "  --quiet            show no progress\n"
     "  -h, --help         display this help and exit\n"
     "  -v, --version      output version information and exit\n"
     "\n"
     "Each key found is a line: the configuration line for zelvok -k, the crib's\n"
-    "offset, the score and the decipherment, separated by tabs, best first.\n"
+    "offset (- without a crib), the score and the decipherment, separated by tabs,\n"
+    "best first.\n"
     "Exit status: 0 when a key was printed, 2 when none fits the crib, 1 on errors.\n";
 
 namespace {
@@ -74,6 +78,7 @@ enum option_id {
     o_jobs,
     o_part,
     o_estimate,
+    o_state,
     o_quiet,
     o_help,
     o_version
@@ -91,7 +96,8 @@ constexpr option_name options[] = {
     {"language", true, o_language},   {"top", true, o_top},
     {"jobs", true, o_jobs},           {"part", true, o_part},
     {"estimate", false, o_estimate},  {"quiet", false, o_quiet},
-    {"help", false, o_help},          {"version", false, o_version},
+    {"state", true, o_state},         {"help", false, o_help},
+    {"version", false, o_version},
 };
 
 std::string apply(command& c, option_id id, std::string_view value)
@@ -153,6 +159,11 @@ std::string apply(command& c, option_id id, std::string_view value)
     }
     case o_estimate:
         c.what = action::estimate;
+        return {};
+    case o_state:
+        if (value.empty())
+            return "--state needs a file name";
+        c.state_path = value;
         return {};
     case o_quiet:
         c.quiet = true;
@@ -244,8 +255,14 @@ std::string check_message(command& c, std::string_view message)
     rq.cipher = letters_of(message);
     if (rq.cipher.empty())
         return "the message has no letters";
-    if (!c.has_crib)
-        return "no crib given (--crib=TEXT)";
+    if (!c.has_crib) {
+        // The search from the ciphertext alone.
+        if (rq.at >= 0)
+            return "--at needs a crib (--crib=TEXT)";
+        return {};
+    }
+    if (!c.state_path.empty())
+        return "--state is for the search without a crib";
     rq.crib = letters_of(c.crib_text);
     if (rq.crib.empty())
         return "the crib has no letters";

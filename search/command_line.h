@@ -14,6 +14,7 @@ struct command {
     bool has_crib = false;
     bool quiet = false;
     std::string input = "-";  // the ciphertext's file, "-" for standard input
+    std::string state_path;   // --state: the checkpoint of a search without a crib
     std::string error;        // when not empty, what is wrong, for a message
 };
 

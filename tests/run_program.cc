@@ -1,6 +1,7 @@
 #include "tests/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,7 +97,17 @@ program_result run_program(const program_run& run, const std::string& binary)
     if (failed != 0)
         throw std::runtime_error("cannot start " + program);
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    bool ended = false;
+    for (int waited = 0; waited < run.interrupt_after_ms && !ended; waited += 10) {
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+        if (!ended)
+            usleep(10000);
+    }
+    if (!ended) {
+        if (run.interrupt_after_ms > 0)
+            kill(pid, SIGINT);
+        waitpid(pid, &wstatus, 0);
+    }
     program_result result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     if (run.stdout_path.empty())

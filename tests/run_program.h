@@ -10,6 +10,7 @@ struct program_run {
     std::string stdin_path;         // a path to open as standard input instead
     std::string stdout_path;        // a path to open as standard output instead of capturing it
     std::string dir;                // the working directory
+    int interrupt_after_ms = 0;     // when above 0, a SIGINT after that long, as Ctrl-C sends
 };
 
 struct program_result {

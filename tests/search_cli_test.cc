@@ -106,7 +106,9 @@ TEST(SearchCli, Refusals)
         {"part_0",          {"--crib=VONVON", "--part=0/2"}, u, "bad --part '0/2' (K/N with 1 <= K <= N)"},
         {"part_no_slash",   {"--crib=VONVON", "--part=2"}, u, "bad --part '2' (K/N with 1 <= K <= N)"},
         {"empty_message",   {"--crib=VONVON"}, "12 34\n\n", "the message has no letters"},
-        {"no_crib",         {}, u, "no crib given (--crib=TEXT)"},
+        {"at_without_crib", {"--at=3"}, u, "--at needs a crib (--crib=TEXT)"},
+        {"state_with_crib", {"--crib=VONVON", "--state=s"}, u, "--state is for the search without a crib"},
+        {"state_no_name",   {"--state="}, u, "--state needs a file name"},
         {"crib_no_letters", {"--crib=123"}, u, "the crib has no letters"},
         {"crib_too_long",   {"--crib=ABCDEFG"}, "XYZ ab", "the crib (7 letters) is longer than the message (5 letters)"},
         {"crib_past_end",   {"--crib=ABC", "--at=3"}, "XYZAB", "the crib does not fit at 3: the message has 5 letters"},
@@ -255,6 +257,116 @@ TEST(SearchCli, Estimate)
                               uboat_cipher);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find(' ')), "6832705152");
+}
+
+// The search from the ciphertext alone on the U-264 message, its wheels and rings known and
+// the left window: 26 greek offsets (units), each with every middle and right window.
+const std::vector<std::string> no_crib_space = {"--reflector=b",    "--greek=Beta",
+                                                "--rotors=II IV I", "--rings=1 1 1 22",
+                                                "--windows=?J??",   "--top=3"};
+
+program_result search_in(const scratch_dir& dir, std::vector<std::string> args,
+                         int interrupt_after_ms = 0)
+{
+    program_run run{{"zelvok-search", "--quiet"}, uboat_cipher, "", "", dir.path()};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.interrupt_after_ms = interrupt_after_ms;
+    return run_program(run, ZELVOK_SEARCH_BIN);
+}
+
+TEST(SearchCli, WithoutACribFindsTheHistoricalKey)
+{
+    scratch_dir dir;
+    std::vector<std::string> args = no_crib_space;
+    args[4] = "--windows=VJ??";
+    program_result r = search_in(dir, args);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.status, 0);
+    // The unit's climbs stop at the key that reads as real text: here the first.
+    auto keys = lines_of(r.out);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key, uboat_key);
+    EXPECT_EQ(keys[0].at, "-");
+    EXPECT_EQ(keys[0].plain, uboat_plain);
+    EXPECT_EQ(decipher(keys[0].key, uboat_cipher), keys[0].plain);
+}
+
+TEST(SearchCli, InterruptedRunResumesWhereItStopped)
+{
+    scratch_dir dir;
+    std::vector<std::string> args = no_crib_space;
+    args.push_back("--jobs=1");
+    program_result whole = search_in(dir, args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    auto keys = lines_of(whole.out);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].key, uboat_key);
+    for (const found& k : keys)
+        EXPECT_EQ(decipher(k.key, uboat_cipher), k.plain) << k.key;
+
+    // Ctrl-C: nothing printed, status 130, the place saved; the same arguments go on from it
+    // (on other threads) and print what the unbroken run printed.
+    std::string state = dir.file("state");
+    args.push_back("--state=" + state);
+    program_result stopped = search_in(dir, args, 1000);
+    EXPECT_EQ(stopped.status, 130) << "the run ended before the interrupt";
+    EXPECT_EQ(stopped.out, "");
+    EXPECT_EQ(stopped.err, "");
+    std::string saved = read_file(state);
+    EXPECT_NE(saved.find("\nnext "), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\nnext 0\n"), std::string::npos)
+        << "no unit was done before the interrupt";
+    std::vector<std::string> resumed_args = args;
+    resumed_args[resumed_args.size() - 2] = "--jobs=3";
+    program_result resumed = search_in(dir, resumed_args);
+    EXPECT_EQ(resumed.err, "");
+    EXPECT_EQ(resumed.status, 0);
+    EXPECT_EQ(resumed.out, whole.out);
+    // A finished run's state prints its answer again.
+    program_result again = search_in(dir, args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, whole.out);
+}
+
+TEST(SearchCli, RefusesStateFilesItCannotTrust)
+{
+    scratch_dir dir;
+    std::vector<std::string> args = no_crib_space;
+    args[4] = "--windows=VJ??";
+    std::string state = dir.file("state");
+    args.push_back("--state=" + state);
+    program_result first = search_in(dir, args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string good = read_file(state);
+    ASSERT_NE(good.find("\nkey "), std::string::npos) << good;
+
+    std::string edited = good;
+    edited[edited.find("\nkey ") + 5] = edited[edited.find("\nkey ") + 5] == '9' ? '8' : '9';
+    std::vector<std::string> other = args;
+    other[5] = "--top=2";
+    const std::string damaged = "damaged (cut short, changed or not a state file)";
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> args;
+        std::string why;
+    } cases[] = {
+        {"cut_short",       good.substr(0, good.size() / 2), args,  damaged},
+        {"edited",          edited,                          args,  damaged},
+        {"empty",           "",                              args,  damaged},
+        {"other_arguments", good,                            other, "written by a run with other arguments"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(state, c.text);
+        program_result r = search_in(dir, c.args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "zelvok-search: refusing state file " + state + ": " + c.why + "\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file(state), c.text) << "a refused state file is left as it was";
+    }
 }
 }  // namespace
 }  // namespace zelvok::testing_support
