@@ -100,7 +100,8 @@ std::pair<std::uint64_t, std::uint64_t> share_of(std::uint64_t units, int part, 
 int run_ciphertext_only(const ciphertext_only_request& r)
 {
     ciphertext_only_search search(*r.language, r.space, r.cipher, r.top);
-    auto [first, last] = share_of(search.units(), r.part, r.parts);
+    auto share = share_of(search.units(), r.part, r.parts);
+    std::uint64_t first = share.first, last = share.second;
     int jobs = std::max(r.jobs, 1);
 
     if (r.estimate) {
