@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -296,7 +297,10 @@ TEST(SearchCli, InterruptedRunResumesWhereItStopped)
     scratch_dir dir;
     std::vector<std::string> args = no_crib_space;
     args.push_back("--jobs=1");
+    auto start = std::chrono::steady_clock::now();
     program_result whole = search_in(dir, args);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     ASSERT_EQ(whole.status, 0) << whole.err;
     auto keys = lines_of(whole.out);
     ASSERT_EQ(keys.size(), 3u);
@@ -308,7 +312,9 @@ TEST(SearchCli, InterruptedRunResumesWhereItStopped)
     // (on other threads) and print what the unbroken run printed.
     std::string state = dir.file("state");
     args.push_back("--state=" + state);
-    program_result stopped = search_in(dir, args, 1000);
+    // Halfway, by the unbroken run's time.
+    program_result stopped =
+        search_in(dir, args, std::max(200, static_cast<int>(took.count() / 2)));
     EXPECT_EQ(stopped.status, 130) << "the run ended before the interrupt";
     EXPECT_EQ(stopped.out, "");
     EXPECT_EQ(stopped.err, "");
