@@ -113,8 +113,8 @@ int run_ciphertext_only(const ciphertext_only_request& r)
         double seconds =
             (static_cast<double>(states) * per_state + static_cast<double>(climbs) * per_climb) /
             jobs;
-        std::printf("%" PRIu64 " start states in %" PRIu64 " units (%zu wheel orders), "
-                    "%" PRIu64 " plugboard climbs at most\n",
+        std::printf("%" PRIu64 " start states in %" PRIu64 " units (a wheel order and a greek "
+                    "offset each, of %zu wheel orders), %" PRIu64 " plugboard climbs at most\n",
                     states, last - first, r.space.wheel_orders.size(), climbs);
         std::printf("%.3g states and %.3g climbs per second per thread: about %s on %d "
                     "threads\n",
