@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
-                     "[--jobs=N] [--min=N] [--max=N] [--ranks] [--key=KEY --cipher=TEXT]\n",
+                     "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
+                     "[--key=KEY --cipher=TEXT]\n",
                      argv[0]);
         return 1;
     }
@@ -162,6 +163,11 @@ int main(int argc, char** argv)
                 stderr, "first pass: %.1f us a state on one thread\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count() * 1e6 /
                     static_cast<double>(search.states_in_unit(0)));
+        if (flag(argc, argv, "--rank-only")) {
+            std::printf("%d\t%zu\t%s\t-\t-\t-\t%ld\n", k + 1, cipher.size(), format(key).c_str(),
+                        rank);
+            continue;
+        }
         std::atomic<bool> stop{false};
         auto t0 = std::chrono::steady_clock::now();
         search.run(0, search.units(), jobs, stop);
