@@ -13,6 +13,7 @@ U-264 message comes last. Four cases:
 Found means that the first key printed deciphers the whole message (checked with zelvok -k).
 
 usage: bench/crib_search.py BUILD_DIR [--cases abcd] [--messages N] [--jobs N] [--seed S]
+                            [--only m01,U-264]
 """
 import argparse
 import random
@@ -126,6 +127,7 @@ def main():
     p.add_argument("--messages", type=int, default=20)
     p.add_argument("--jobs", type=int, default=0)
     p.add_argument("--seed", type=int, default=1942)
+    p.add_argument("--only", default="", help="comma-separated message names, e.g. m01,U-264")
     a = p.parse_args()
     rng = random.Random(a.seed)
     messages = [random_message(rng, i) for i in range(a.messages)]
@@ -135,9 +137,11 @@ def main():
          "greek": "Beta", "rotors": "II IV I", "rings": "1 1 1 22", "double": False}
     u["plain"] = zelvok(a.build, U264_KEY, U264_CIPHER)
     messages.append(u)
+    if a.only:
+        messages = [m for m in messages if m["name"] in a.only.split(",")]
     jobs = ["--jobs=%d" % a.jobs] if a.jobs else []
-    print("| message | letters | crib at | double step in crib | case | found | seconds | states | states/s |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| message | letters | crib at | double step in crib | case | found | seconds | estimate | states | states/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     summary = {}
     for case in a.cases:
         for m in messages:
@@ -145,6 +149,11 @@ def main():
             est = subprocess.run([a.build + "/zelvok-search", "--estimate"] + args,
                                  input=m["cipher"].encode(), capture_output=True)
             states = int(est.stdout.split()[0]) if est.returncode == 0 else 0
+            guess = re.search(rb"about ([0-9:]+)", est.stdout)
+            expected = 0
+            if guess:
+                for part in guess.group(1).split(b":"):
+                    expected = expected * 60 + int(part)
             start = time.monotonic()
             r = subprocess.run([a.build + "/zelvok-search", "--quiet"] + args,
                                input=m["cipher"].encode(), capture_output=True)
@@ -155,9 +164,10 @@ def main():
                 again = re.sub("[^A-Z]", "", zelvok(a.build, key, m["cipher"]))
                 found = plain == again == re.sub("[^A-Z]", "", m["plain"].upper())
             summary.setdefault(case, []).append((found, seconds))
-            print("| %s | %d | %d | %s | %s | %s | %.2f | %.3g | %.3g |" % (
+            print("| %s | %d | %d | %s | %s | %s | %.2f | %d | %.3g | %.3g |" % (
                 m["name"], len(m["cipher"].strip()), m["at"], "yes" if m["double"] else "no",
-                case, "yes" if found else "NO", seconds, states, states / seconds), flush=True)
+                case, "yes" if found else "NO", seconds, expected, states, states / seconds),
+                flush=True)
     print()
     for case, runs in summary.items():
         times = sorted(s for _, s in runs)

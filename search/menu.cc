@@ -133,6 +133,10 @@ menu_program compile_menu(const menu& m, std::span<const schedule> schedules, in
             lanes[h] = (plugged >> part.start & 1u) && known[part.start] != h ? 0 : 0xff;
         p.part_start.push_back(part.start);
         p.part_lanes.push_back(lanes);
+        p.part_letters.push_back({part.start});
+        for (const menu_step& s : part.steps)
+            if (!s.closes)
+                p.part_letters.back().push_back(s.to);
         for (const menu_step& s : part.steps) {
             bool fixed = (plugged >> s.to & 1u) != 0;
             p.from.push_back(s.from);
@@ -190,6 +194,16 @@ void menu_test_scalar(const menu_program& p, const pairing_rows& rows, int middl
                     for (std::size_t h = 0; h < 26; ++h)
                         alive &= ~((x[h] != p.plug[k] ? 1u : 0u) << h);
             }
+            // The plugboard's rules between every two letters reached: no two share a partner,
+            // and partners are mutual.
+            const auto& letters = p.part_letters[part];
+            for (std::size_t i = 0; i < letters.size() && alive; ++i)
+                for (std::size_t j = i + 1; j < letters.size(); ++j) {
+                    const auto &a = v[letters[i]], &b = v[letters[j]];
+                    for (std::size_t h = 0; h < 26; ++h)
+                        if (a[h] == b[h] || (a[h] == letters[j]) != (b[h] == letters[i]))
+                            alive &= ~(1u << h);
+                }
             sv.lanes[part] = alive;
             dead = alive == 0;
         }
@@ -250,6 +264,22 @@ __attribute__((target("avx2"))) void menu_test_avx2(const menu_program& p, const
                     alive = _mm256_and_si256(
                         alive,
                         _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(p.plug[k]))));
+            }
+            // The plugboard's rules between every two letters reached, on the few states that
+            // pass the loops: no two share a partner, and partners are mutual.
+            const auto& letters = p.part_letters[part];
+            for (std::size_t i = 0; i < letters.size() && !dead; ++i) {
+                __m256i a = v[letters[i]];
+                __m256i is_i = _mm256_set1_epi8(static_cast<char>(letters[i]));
+                for (std::size_t j = i + 1; j < letters.size(); ++j) {
+                    __m256i b = v[letters[j]];
+                    __m256i a_to_j =
+                        _mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(letters[j])));
+                    __m256i bad =
+                        _mm256_or_si256(_mm256_cmpeq_epi8(a, b),
+                                        _mm256_xor_si256(a_to_j, _mm256_cmpeq_epi8(b, is_i)));
+                    alive = _mm256_andnot_si256(bad, alive);
+                }
             }
             auto lanes = static_cast<std::uint32_t>(_mm256_movemask_epi8(alive)) & 0x3ffffffu;
             sv.lanes[part] = lanes;
@@ -345,54 +375,53 @@ void check_parts(const menu& m, std::span<const letter_table> pairings, const su
         }
         return;
     }
-    // A tree that fits one way only gives its partners, which may narrow the trees before
-    // it: they go round until none changes. One that fits no way rules the state out.
+    // A tree that fits one way only gives its partners, which may narrow the other trees:
+    // they go round until none changes. One that fits no way rules the state out. Then the
+    // trees must fit all at once: a search over the ways each fits alone, the trees with
+    // fewest first, cut short (and the state let through) when it grows long.
     partial_board full = b;
+    struct tree_ways {
+        const menu_part* tree;
+        std::array<std::uint8_t, 26> h;
+        std::size_t count;
+    };
+    std::array<tree_ways, 26> ways;  // a tree holds two letters at least
+    std::size_t constrained = 0;
     for (bool changed = true; changed;) {
         changed = false;
+        constrained = 0;
         for (const menu_part& tree : m.trees) {
-            int fits = 0;
+            tree_ways& w = ways[constrained];
+            w.tree = &tree;
+            w.count = 0;
             partial_board only;
-            for (std::uint8_t h = 0; h < 26 && fits < 2; ++h) {
+            for (std::uint8_t h = 0; h < 26; ++h) {
                 partial_board next = full;
                 if (follow_part(next, tree, h, pairings)) {
+                    w.h[w.count++] = h;
                     only = next;
-                    ++fits;
                 }
             }
-            if (fits == 0)
+            if (w.count == 0)
                 return;
-            if (fits == 1 && only.fixed != full.fixed) {
+            if (w.count == 1 && only.fixed != full.fixed) {
                 full = only;
                 changed = true;
             }
+            constrained += w.count < 26;
         }
     }
-    // The trees must also fit all at once: a search over the ways each fits alone, the trees
-    // with fewest first, cut short (and the state let through) when it grows long.
-    std::vector<std::pair<const menu_part*, std::vector<std::uint8_t>>> ways;
-    for (const menu_part& tree : m.trees) {
-        std::vector<std::uint8_t> hs;
-        for (std::uint8_t h = 0; h < 26; ++h) {
-            partial_board next = full;
-            if (follow_part(next, tree, h, pairings))
-                hs.push_back(h);
-        }
-        if (hs.size() < 26)
-            ways.push_back({&tree, std::move(hs)});
-    }
-    std::stable_sort(ways.begin(), ways.end(), [](const auto& a, const auto& b) {
-        return a.second.size() < b.second.size();
-    });
+    std::stable_sort(ways.begin(), ways.begin() + static_cast<std::ptrdiff_t>(constrained),
+                     [](const tree_ways& a, const tree_ways& b) { return a.count < b.count; });
     int budget = 512;
     auto fits_all = [&](auto& self, std::size_t k, const partial_board& so_far) -> bool {
-        if (k == ways.size())
+        if (k == constrained)
             return true;
-        for (std::uint8_t h : ways[k].second) {
+        for (std::size_t i = 0; i < ways[k].count; ++i) {
             if (--budget < 0)
                 return true;
             partial_board next = so_far;
-            if (follow_part(next, *ways[k].first, h, pairings) && self(self, k + 1, next))
+            if (follow_part(next, *ways[k].tree, ways[k].h[i], pairings) && self(self, k + 1, next))
                 return true;
         }
         return false;

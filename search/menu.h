@@ -75,6 +75,7 @@ struct menu_program {
     std::vector<std::uint8_t> from, to, kind, plug;  // per step; kind bit 0 closes, bit 1 known
     std::vector<std::uint32_t> part_end;             // step index after each tested part
     std::vector<std::uint8_t> part_start;
+    std::vector<std::vector<std::uint8_t>> part_letters;   // the letters each part reaches
     std::vector<std::array<std::uint8_t, 32>> part_lanes;  // lanes that may live at the start
     std::vector<std::uint32_t> schedule_offset;            // [schedule][step]: bytes
     std::vector<std::uint32_t> right_offset;               // [right offset][step]: bytes
