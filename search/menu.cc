@@ -156,6 +156,28 @@ menu_program compile_menu(const menu& m, std::span<const schedule> schedules, in
     for (int r = 0; r < 26; ++r)
         for (std::uint8_t j : pos)
             p.right_offset.push_back(static_cast<std::uint32_t>((r + j) % 26 * 32));
+    // Schedules in the order of their rows step by step, so that each shares the longest run
+    // of first steps with the one before.
+    p.order.resize(p.schedules);
+    std::iota(p.order.begin(), p.order.end(), std::uint16_t{0});
+    auto offsets_of = [&](std::uint16_t s) {
+        return std::span(p.schedule_offset).subspan(s * p.steps, p.steps);
+    };
+    std::stable_sort(p.order.begin(), p.order.end(), [&](std::uint16_t a, std::uint16_t b) {
+        auto x = offsets_of(a), y = offsets_of(b);
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    });
+    p.shared.assign(p.schedules, 0);
+    for (std::size_t i = 1; i < p.schedules; ++i) {
+        auto x = offsets_of(p.order[i - 1]), y = offsets_of(p.order[i]);
+        std::size_t k = 0;
+        while (k < p.steps && x[k] == y[k])
+            ++k;
+        p.shared[i] = static_cast<std::uint32_t>(k);
+    }
+    for (std::size_t part = 0, k = 0; part < p.part_end.size(); ++part)
+        for (; k < p.part_end[part]; ++k)
+            p.part_of.push_back(static_cast<std::uint8_t>(part));
     return p;
 }
 
@@ -166,7 +188,9 @@ void menu_test_scalar(const menu_program& p, const pairing_rows& rows, int middl
                        static_cast<std::size_t>(middle) * 26 * 32;
     const std::uint32_t* roff = p.right_offset.data() + static_cast<std::size_t>(right) * p.steps;
     std::array<std::array<std::uint8_t, 26>, 26> v;
-    for (std::uint16_t s : schedules) {
+    bool all = schedules.size() == p.schedules;
+    for (std::size_t i = 0; i < schedules.size(); ++i) {
+        std::uint16_t s = all ? p.order[i] : schedules[i];
         const std::uint32_t* soff = p.schedule_offset.data() + s * p.steps;
         survivor sv{static_cast<std::uint16_t>(s),
                     static_cast<std::uint8_t>(middle),
@@ -224,20 +248,41 @@ __attribute__((target("avx2"))) void menu_test_avx2(const menu_program& p, const
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 0, 0, 0, 0, 0, 0);
     const __m256i low_bias = _mm256_set1_epi8(0x70), high_bias = _mm256_set1_epi8(16);
     __m256i v[26];
-    for (std::uint16_t s : schedules) {
+    // What the schedule before left at each step, for the next one to take up where their
+    // rows part: the live lanes and closed loops before the step.
+    thread_local std::vector<std::array<std::uint8_t, 32>> alive_before;
+    thread_local std::vector<int> closed_before;
+    alive_before.resize(p.steps + 1);
+    closed_before.resize(p.steps + 1);
+    bool all = schedules.size() == p.schedules;
+    std::size_t dead_at = 0;  // steps the schedule before needed to die; past the end: it lived
+    survivor sv{0, static_cast<std::uint8_t>(middle), static_cast<std::uint8_t>(right), {}};
+    for (std::size_t i = 0; i < schedules.size(); ++i) {
+        std::uint16_t s = all ? p.order[i] : schedules[i];
+        std::size_t k = all && i > 0 ? p.shared[i] : 0;
+        sv.schedule = s;
+        if (i > 0 && k >= dead_at) {
+            // The same rows as far as the one before went: the same end.
+            if (dead_at > p.steps)
+                out.push_back(sv);
+            continue;
+        }
         const std::uint32_t* soff = p.schedule_offset.data() + s * p.steps;
-        survivor sv{static_cast<std::uint16_t>(s),
-                    static_cast<std::uint8_t>(middle),
-                    static_cast<std::uint8_t>(right),
-                    {}};
-        std::size_t k = 0;
-        bool dead = false;
-        for (std::size_t part = 0; part < p.part_end.size() && !dead; ++part) {
-            v[p.part_start[part]] = iota;
-            __m256i alive =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.part_lanes[part].data()));
-            int closed = 0;
+        std::size_t part = k < p.steps ? p.part_of[k] : p.part_end.size();
+        __m256i alive =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alive_before[k].data()));
+        int closed = closed_before[k];
+        dead_at = p.steps + 1;
+        for (; part < p.part_end.size(); ++part) {
+            if (k == (part == 0 ? 0 : p.part_end[part - 1])) {
+                v[p.part_start[part]] = iota;
+                alive =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.part_lanes[part].data()));
+                closed = 0;
+            }
             for (; k < p.part_end[part]; ++k) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(alive_before[k].data()), alive);
+                closed_before[k] = closed;
                 const std::uint8_t* row = base + soff[k] + roff[k];
                 __m256i lo = _mm256_broadcastsi128_si256(
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
@@ -249,43 +294,48 @@ __attribute__((target("avx2"))) void menu_test_avx2(const menu_program& p, const
                 __m256i x =
                     _mm256_or_si256(_mm256_shuffle_epi8(lo, _mm256_add_epi8(from, low_bias)),
                                     _mm256_shuffle_epi8(hi, _mm256_sub_epi8(from, high_bias)));
+                if (p.kind[k] & 2u)
+                    alive = _mm256_and_si256(
+                        alive,
+                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(p.plug[k]))));
                 if (p.kind[k] & 1u) {
                     alive = _mm256_and_si256(alive, _mm256_cmpeq_epi8(x, v[p.to[k]]));
                     // A test per loop after the second: most states are dead by then, and
                     // one that survives the first loop is still common.
                     if (++closed >= 2 && _mm256_testz_si256(alive, alive)) {
-                        dead = true;
+                        dead_at = k + 1;
                         break;
                     }
                 } else {
                     v[p.to[k]] = x;
                 }
-                if (p.kind[k] & 2u)
-                    alive = _mm256_and_si256(
-                        alive,
-                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(p.plug[k]))));
             }
+            if (dead_at <= p.steps)
+                break;
             // The plugboard's rules between every two letters reached, on the few states that
             // pass the loops: no two share a partner, and partners are mutual.
             const auto& letters = p.part_letters[part];
-            for (std::size_t i = 0; i < letters.size() && !dead; ++i) {
-                __m256i a = v[letters[i]];
-                __m256i is_i = _mm256_set1_epi8(static_cast<char>(letters[i]));
-                for (std::size_t j = i + 1; j < letters.size(); ++j) {
-                    __m256i b = v[letters[j]];
-                    __m256i a_to_j =
-                        _mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(letters[j])));
+            for (std::size_t a = 0; a < letters.size(); ++a) {
+                __m256i va = v[letters[a]];
+                __m256i is_a = _mm256_set1_epi8(static_cast<char>(letters[a]));
+                for (std::size_t b = a + 1; b < letters.size(); ++b) {
+                    __m256i vb = v[letters[b]];
+                    __m256i a_to_b =
+                        _mm256_cmpeq_epi8(va, _mm256_set1_epi8(static_cast<char>(letters[b])));
                     __m256i bad =
-                        _mm256_or_si256(_mm256_cmpeq_epi8(a, b),
-                                        _mm256_xor_si256(a_to_j, _mm256_cmpeq_epi8(b, is_i)));
+                        _mm256_or_si256(_mm256_cmpeq_epi8(va, vb),
+                                        _mm256_xor_si256(a_to_b, _mm256_cmpeq_epi8(vb, is_a)));
                     alive = _mm256_andnot_si256(bad, alive);
                 }
             }
             auto lanes = static_cast<std::uint32_t>(_mm256_movemask_epi8(alive)) & 0x3ffffffu;
             sv.lanes[part] = lanes;
-            dead = dead || lanes == 0;
+            if (lanes == 0) {
+                dead_at = p.part_end[part];
+                break;
+            }
         }
-        if (!dead)
+        if (dead_at > p.steps)
             out.push_back(sv);
     }
 }

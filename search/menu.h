@@ -79,6 +79,9 @@ struct menu_program {
     std::vector<std::array<std::uint8_t, 32>> part_lanes;  // lanes that may live at the start
     std::vector<std::uint32_t> schedule_offset;            // [schedule][step]: bytes
     std::vector<std::uint32_t> right_offset;               // [right offset][step]: bytes
+    std::vector<std::uint16_t> order;   // every schedule, in the order the tests take them
+    std::vector<std::uint32_t> shared;  // first steps order[i] has the same rows as order[i - 1]
+    std::vector<std::uint8_t> part_of;  // the tested part of each step
     std::size_t steps = 0, schedules = 0;
 };
 
@@ -88,8 +91,9 @@ struct schedule;
                                         int middles, const letter_table& known,
                                         std::uint32_t plugged);
 
-// Runs the tested parts for the right rotor offset and middle offset on the given schedules,
-// appending those with a live lane in every part. The two give the same survivors.
+// Runs the tested parts for the right rotor offset and middle offset on the given schedules
+// (all of them in the program's order when all are given), appending those with a live lane
+// in every part. The two give the same survivors in the same order.
 using menu_test = void (*)(const menu_program& p, const pairing_rows& rows, int middle, int right,
                            std::span<const std::uint16_t> schedules, std::vector<survivor>& out);
 void menu_test_scalar(const menu_program& p, const pairing_rows& rows, int middle, int right,

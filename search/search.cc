@@ -8,6 +8,7 @@
 #include <bit>
 #include <chrono>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -234,8 +235,7 @@ void worker::run_block(std::uint64_t block)
     for (std::uint8_t dm : space.middles)
         for (std::uint8_t dr : space.rights) {
             survivors.clear();
-            space.schedules_for(at_i, order, dm, dr, which);
-            test(program, rows, dm, dr, which, survivors);
+            test(program, rows, dm, dr, space.schedules_for(at_i, order, dm, dr, which), survivors);
             for (const survivor& sv : survivors) {
                 const schedule& s = scheds[sv.schedule];
                 for (std::size_t j = 0; j < pairings.size(); ++j)
@@ -562,6 +562,9 @@ crib_space::crib_space(const crib_request& rq) : request(rq)
         if (s.empty())
             s = crib_schedules(o[4], o[3], static_cast<int>(rq.crib.size()),
                                &by_windows[schedule_key(o[4], o[3])]);
+        auto& all = all_[schedule_key(o[4], o[3])];
+        all.resize(s.size());
+        std::iota(all.begin(), all.end(), std::uint16_t{0});
     }
     blocks_ = offsets.size() * orders.size() * greeks.size() * lefts.size();
     per_block_.assign(offsets.size() * 64, 0);
@@ -573,14 +576,15 @@ crib_space::crib_space(const crib_request& rq) : request(rq)
                 continue;
             for (std::uint8_t dm : middles)
                 for (std::uint8_t dr : rights) {
-                    schedules_for(a, o, dm, dr, list);
-                    count += list.size();
+                    count += schedules_for(a, o, dm, dr, list).size();
                 }
         }
 }
 
-void crib_space::schedules_for(std::size_t offset, const wheel_order& order, int middle, int right,
-                               std::vector<std::uint16_t>& out) const
+std::span<const std::uint16_t> crib_space::schedules_for(std::size_t offset,
+                                                         const wheel_order& order, int middle,
+                                                         int right,
+                                                         std::vector<std::uint16_t>& out) const
 {
     const key_space& ks = request.space;
     std::size_t key = schedule_key(order[4], order[3]);
@@ -591,12 +595,9 @@ void crib_space::schedules_for(std::size_t offset, const wheel_order& order, int
              : ks.windows[3] != unknown ? (ks.windows[3] + offsets[offset] + 1) % 26
                                         : -1;
     int wm = ks.rings[2] != unknown ? (middle + ks.rings[2]) % 26 : -1;
+    if (wr < 0 && wm < 0)
+        return all_[key];
     out.clear();
-    if (wr < 0 && wm < 0) {
-        for (std::size_t s = 0; s < schedules[key].size(); ++s)
-            out.push_back(static_cast<std::uint16_t>(s));
-        return;
-    }
     std::array<bool, 1024> take{};
     for (int m = 0; m < 26; ++m)
         for (int r = 0; r < 26; ++r)
@@ -606,6 +607,7 @@ void crib_space::schedules_for(std::size_t offset, const wheel_order& order, int
     for (std::size_t s = 0; s < schedules[key].size(); ++s)
         if (take[s])
             out.push_back(static_cast<std::uint16_t>(s));
+    return out;
 }
 
 std::uint64_t crib_space::share_begin() const

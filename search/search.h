@@ -58,12 +58,15 @@ public:
     std::array<std::vector<schedule>, 64> schedules;
     std::array<std::array<std::int16_t, 26 * 26>, 64> by_windows;
 
-    // The schedules that the known rings and windows leave for a state, in order.
-    void schedules_for(std::size_t offset, const wheel_order& order, int middle, int right,
-                       std::vector<std::uint16_t>& out) const;
+    // The schedules that the known rings and windows leave for a state, in order: all of
+    // them, or those written to buffer.
+    [[nodiscard]] std::span<const std::uint16_t>
+    schedules_for(std::size_t offset, const wheel_order& order, int middle, int right,
+                  std::vector<std::uint16_t>& buffer) const;
 
 private:
     std::uint64_t blocks_ = 0;
+    std::array<std::vector<std::uint16_t>, 64> all_;  // every schedule's index, by rotor pair
     std::vector<std::uint64_t> per_block_;  // states in a block, by (offset * 64 + rotor pair)
 };
 
