@@ -312,16 +312,30 @@ TEST(SearchCli, InterruptedRunResumesWhereItStopped)
     // (on other threads) and print what the unbroken run printed.
     std::string state = dir.file("state");
     args.push_back("--state=" + state);
-    // Halfway, by the unbroken run's time.
-    program_result stopped =
-        search_in(dir, args, std::max(200, static_cast<int>(took.count() / 2)));
-    EXPECT_EQ(stopped.status, 130) << "the run ended before the interrupt";
+    // Halfway, by the unbroken run's time. The run's speed varies with whatever else the machine
+    // is doing, so the moment is moved, as in a bisection, while the run ends before it or is
+    // stopped before it has done any unit.
+    program_result stopped;
+    std::string saved;
+    for (int attempt = 0, early = 0, late = 2 * static_cast<int>(took.count()) + 20; attempt < 10;
+         ++attempt) {
+        int wait = (early + late) / 2;
+        std::remove(state.c_str());
+        stopped = search_in(dir, args, wait);
+        saved = read_file(state);
+        if (stopped.status != 130)
+            late = wait;  // it ended first
+        else if (saved.find("\nnext 0\n") != std::string::npos)
+            early = wait;  // nothing was done yet
+        else
+            break;
+    }
+    EXPECT_EQ(stopped.status, 130) << "the run ended before every interrupt";
     EXPECT_EQ(stopped.out, "");
     EXPECT_EQ(stopped.err, "");
-    std::string saved = read_file(state);
     EXPECT_NE(saved.find("\nnext "), std::string::npos) << saved;
     EXPECT_EQ(saved.find("\nnext 0\n"), std::string::npos)
-        << "no unit was done before the interrupt";
+        << "no unit was done before any interrupt";
     std::vector<std::string> resumed_args = args;
     resumed_args[resumed_args.size() - 2] = "--jobs=3";
     program_result resumed = search_in(dir, resumed_args);
