@@ -131,9 +131,9 @@ std::string apply(command& c, option_id id, std::string_view value)
         rq.language = find_language(value);
         return rq.language ? std::string() : "unknown language " + quoted(value) + " (de or en)";
     case o_top: {
-        long long v = number(value, 1, 100000);
+        long long v = number(value, 1, 10000);
         if (v < 0)
-            return "bad --top " + quoted(value) + " (1 to 100000)";
+            return "bad --top " + quoted(value) + " (1 to 10000)";
         rq.top = static_cast<int>(v);
         return {};
     }

@@ -78,10 +78,16 @@ private:
 
 // One thread's tables and buffers.
 struct worker {
-    explicit worker(const crib_space& s, std::size_t keep) : space(s), pool(keep) {}
+    worker(const crib_space& s, candidate_pool& shared, std::mutex& lock)
+        : space(s), pool(shared), pool_lock(lock)
+    {
+    }
 
     const crib_space& space;
-    candidate_pool pool;
+    // The best states of every thread, in one pool so that memory does not grow with the
+    // threads; each offer takes the lock.
+    candidate_pool& pool;
+    std::mutex& pool_lock;
     menu_test test = best_menu_test();
     pairing_rows rows;
     std::vector<survivor> survivors;
@@ -255,6 +261,7 @@ void worker::run_block(std::uint64_t block)
                     c.schedule = sv.schedule;
                     c.board = boards[b];
                     c.rough = rough_score(c, s, at, false);
+                    std::lock_guard<std::mutex> hold(pool_lock);
                     pool.offer(c);
                 }
             }
@@ -650,18 +657,16 @@ std::vector<found_key> search_crib(const crib_space& space, search_progress& pro
     // every state that passes the full check; a quick climb there ranks the best of them; the
     // best of those are settled over the whole message.
     std::size_t keep = pool_size(rq.top), first_round = std::max<std::size_t>(8192, keep);
+    candidate_pool all(first_round);
+    std::mutex lock;
     std::vector<worker> workers;
     for (int t = 0; t < rq.jobs; ++t)
-        workers.emplace_back(space, first_round);
+        workers.emplace_back(space, all, lock);
     in_threads(rq.jobs, last - first, [&](int t, std::uint64_t i) {
         workers[static_cast<std::size_t>(t)].run_block(first + i);
         progress.done += space.states(first + i, first + i + 1);
     });
 
-    candidate_pool all(first_round);
-    for (worker& w : workers)
-        for (const candidate& c : w.pool.items())
-            all.offer(c);
     std::vector<candidate> ranked = std::move(all.items());
     // In block order, so that each thread's candidates mostly share their rows.
     std::sort(ranked.begin(), ranked.end(),
@@ -706,7 +711,9 @@ double sample_rate(const crib_space& space)
     std::uint64_t first = space.share_begin(), last = space.share_end();
     if (first == last)
         return 1.0;
-    worker w(space, pool_size(space.request.top));
+    candidate_pool pool(pool_size(space.request.top));
+    std::mutex lock;
+    worker w(space, pool, lock);
     auto start = clock::now();
     std::uint64_t states = 0, step = std::max<std::uint64_t>(1, (last - first) / 64);
     double seconds = 0;

@@ -100,7 +100,7 @@ TEST(SearchCli, Refusals)
         {"plug_self",       {"--crib=VONVON", "--plugs=AB CC"}, u, "bad plug pair 'CC' (two different letters)"},
         {"plug_twice",      {"--crib=VONVON", "--plugs=AB BC"}, u, "plug pair 'BC' uses a letter plugged already"},
         {"language",        {"--crib=VONVON", "--language=fr"}, u, "unknown language 'fr' (de or en)"},
-        {"top_zero",        {"--crib=VONVON", "--top=0"}, u, "bad --top '0' (1 to 100000)"},
+        {"top_zero",        {"--crib=VONVON", "--top=0"}, u, "bad --top '0' (1 to 10000)"},
         {"jobs_word",       {"--crib=VONVON", "--jobs=many"}, u, "bad --jobs 'many' (1 to 1024)"},
         {"at_negative",     {"--crib=VONVON", "--at=-1"}, u, "bad --at '-1' (a number of letters, 0 or more)"},
         {"part_3_of_2",     {"--crib=VONVON", "--part=3/2"}, u, "bad --part '3/2' (K/N with 1 <= K <= N)"},
@@ -213,7 +213,7 @@ TEST(SearchCli, SharesMakeTheWholeRun)
     // print, together, exactly the lines of the whole run, and threads change nothing.
     const std::vector<std::string> space = {
         "--crib=VONVONJLOO", "--at=0",          "--reflector=b",  "--greek=Beta",
-        "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??", "--top=100000"};
+        "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"};
     auto run = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = space;
         args.insert(args.end(), extra.begin(), extra.end());
