@@ -706,26 +706,30 @@ std::vector<found_key> search_crib(const crib_space& space, search_progress& pro
 
 double sample_rate(const crib_space& space)
 {
-    // Blocks spread over the share, until a quarter of a second has gone.
+    // Every thread takes blocks spread over the share until half a second has gone, so that
+    // the sample meets whatever else the processors are doing; the rate is per thread.
     using clock = std::chrono::steady_clock;
     std::uint64_t first = space.share_begin(), last = space.share_end();
     if (first == last)
         return 1.0;
+    int jobs = space.request.jobs;
     candidate_pool pool(pool_size(space.request.top));
     std::mutex lock;
-    worker w(space, pool, lock);
+    std::vector<worker> workers;
+    for (int t = 0; t < jobs; ++t)
+        workers.emplace_back(space, pool, lock);
+    std::uint64_t step = std::max<std::uint64_t>(1, (last - first) / 997);
+    std::atomic<std::uint64_t> states{0};
     auto start = clock::now();
-    std::uint64_t states = 0, step = std::max<std::uint64_t>(1, (last - first) / 64);
-    double seconds = 0;
-    for (std::uint64_t b = first; seconds < 0.25; b += step) {
-        if (b >= last)
-            b = first + (b - first) % step + 1;
-        if (b >= last)
-            b = first;
-        w.run_block(b);
-        states += space.states(b, b + 1);
-        seconds = std::chrono::duration<double>(clock::now() - start).count();
-    }
-    return static_cast<double>(states) / seconds;
+    in_threads(jobs, static_cast<std::uint64_t>(jobs), [&](int t, std::uint64_t) {
+        auto b = first + static_cast<std::uint64_t>(t) * step % (last - first);
+        while (std::chrono::duration<double>(clock::now() - start).count() < 0.5) {
+            workers[static_cast<std::size_t>(t)].run_block(b);
+            states += space.states(b, b + 1);
+            b = first + (b - first + step * static_cast<std::uint64_t>(jobs)) % (last - first);
+        }
+    });
+    double seconds = std::chrono::duration<double>(clock::now() - start).count();
+    return static_cast<double>(states.load()) / seconds / jobs;
 }
 }  // namespace zelvok::search

@@ -81,6 +81,7 @@ struct search_progress {
 [[nodiscard]] std::vector<found_key> search_crib(const crib_space& space,
                                                  search_progress& progress);
 
-// States per second that one thread tests on this space, from a short sample of the real work.
+// States per second that a thread tests on this space, from a short sample of the real work on
+// the request's threads.
 [[nodiscard]] double sample_rate(const crib_space& space);
 }  // namespace zelvok::search
