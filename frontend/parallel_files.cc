@@ -1,5 +1,6 @@
 #include "frontend/parallel_files.h"
 
+#include "frontend/descriptors.h"
 #include "frontend/program.h"
 #include "zelvok/block_cipher.h"
 
@@ -87,20 +88,6 @@ long long read_at(int fd, unsigned char* data, std::size_t size, std::uint64_t o
         got += static_cast<std::size_t>(n);
     }
     return static_cast<long long>(got);
-}
-
-bool write_all(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 // Gives every piece whose letters are counted, in order, the presses before it.

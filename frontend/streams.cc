@@ -1,5 +1,6 @@
 #include "frontend/streams.h"
 
+#include "frontend/descriptors.h"
 #include "frontend/parallel_files.h"
 #include "frontend/program.h"
 #include "zelvok/block_cipher.h"
@@ -13,21 +14,6 @@
 namespace zelvok {
 namespace {
 using block = std::array<unsigned char, 64 * 1024>;
-
-// Writes all of the bytes, however few the system takes at a time; false when it fails.
-bool write_all(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 // Copies in to out through the cipher, each block as soon as it arrives, so that a filter on
 // a pipe or a terminal passes every line on without waiting for more. The names are what the
