@@ -116,6 +116,8 @@ TEST(SearchCli, Refusals)
         {"crib_on_itself",  {"--crib=vo nvo", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 2 (O) would encipher to itself"},
         {"two_operands",    {"--crib=AB", "a", "b"}, u, "too many operands: 'b'"},
         {"missing_file",    {"--crib=AB", "nothere"}, u, "cannot open nothere"},
+        {"too_many_letters", {"--crib=AB"}, std::string(100001, 'Q'), "standard input holds more than 100000 letters, more than any message"},
+        {"endless_input",   {"--crib=AB", "/dev/zero"}, u, "/dev/zero is longer than 64 MiB, more than any message"},
     };
     // clang-format on
     for (const error_case& c : cases) {
