@@ -1,6 +1,7 @@
 #include "search/ciphertext_only_run.h"
 
 #include "search/checkpoint.h"
+#include "search/end_progress.h"
 #include "zelvok/cipher.h"
 #include "zelvok/settings.h"
 
@@ -204,15 +205,7 @@ int run_ciphertext_only(const ciphertext_only_request& r)
     }
     runner.join();
 
-    // From here the output is written whole or not at all.
-    sigset_t block;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigprocmask(SIG_BLOCK, &block, nullptr);
-    if (shown) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-    }
+    end_progress(shown);
     if (next < last) {
         save(next);
         if (save_failed)

@@ -1,6 +1,7 @@
 // The program end to end: arguments, standard input and files in; standard output, standard
 // error, exit status and files out, compared exactly.
 #include "tests/run_program.h"
+#include "tests/uboat_message.h"
 
 #include <gtest/gtest.h>
 
@@ -144,16 +145,6 @@ TEST(Cli, OptionErrors)
          1},
     });
 }
-
-const std::string uboat_key = "b Beta II IV I 01 01 01 22 VJNA AT BL DF GJ HM NW OP QY RZ VX";
-const std::string uboat_cipher =
-    "NCZWVUSXPNYMINHZXMQXSFWXWLKJAHSHNMCOCCAKUQPMKCSMHKSEINJUSBLKIOSXCKUBHMLLXCSJUSRRDVKOHULXWCCB"
-    "GVLIYXEOAHXRHKKFVDREWEZLXOBAFGYUJQUKGRTVUKAMEURBVEKSUHHVOYHABCJWMAKLFKLMYFVNRIZRVVRTKOFDANJM"
-    "OLBGFFLEOPRGTFLVRHOWOPBEKVWMUQFMPWPARMFHAGKXIIBG";
-const std::string uboat_plain =
-    "VONVONJLOOKSJHFFTTTEINSEINSDREIZWOYYQNNSNEUNINHALTXXBEIANGRIFFUNTERWASSERGEDRUECKTYWABOSXLET"
-    "ZTERGEGNERSTANDNULACHTDREINULUHRMARQUANTONJOTANEUNACHTSEYHSDREIYZWOZWONULGRADYACHTSMYSTOSSEN"
-    "ACHXEKNSVIERMBFAELLTYNNNNNNOOOVIERYSICHTEINSNULL";
 
 // The text in groups of four letters, five groups to a line.
 std::string in_groups(const std::string& text)

@@ -1,6 +1,7 @@
 // zelvok-search end to end: its refusals from a table, keys found again on messages with known
 // keys, every printed key checked with zelvok itself, and a split run against the whole run.
 #include "tests/run_program.h"
+#include "tests/uboat_message.h"
 
 #include <gtest/gtest.h>
 
@@ -61,16 +62,6 @@ std::vector<found> lines_of(const std::string& out)
     }
     return keys;
 }
-
-const std::string uboat_key = "b Beta II IV I 01 01 01 22 VJNA AT BL DF GJ HM NW OP QY RZ VX";
-const std::string uboat_cipher =
-    "NCZWVUSXPNYMINHZXMQXSFWXWLKJAHSHNMCOCCAKUQPMKCSMHKSEINJUSBLKIOSXCKUBHMLLXCSJUSRRDVKOHULXWCCB"
-    "GVLIYXEOAHXRHKKFVDREWEZLXOBAFGYUJQUKGRTVUKAMEURBVEKSUHHVOYHABCJWMAKLFKLMYFVNRIZRVVRTKOFDANJM"
-    "OLBGFFLEOPRGTFLVRHOWOPBEKVWMUQFMPWPARMFHAGKXIIBG";
-const std::string uboat_plain =
-    "VONVONJLOOKSJHFFTTTEINSEINSDREIZWOYYQNNSNEUNINHALTXXBEIANGRIFFUNTERWASSERGEDRUECKTYWABOSXLET"
-    "ZTERGEGNERSTANDNULACHTDREINULUHRMARQUANTONJOTANEUNACHTSEYHSDREIYZWOZWONULGRADYACHTSMYSTOSSEN"
-    "ACHXEKNSVIERMBFAELLTYNNNNNNOOOVIERYSICHTEINSNULL";
 
 struct error_case {
     const char* name;
