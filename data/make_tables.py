@@ -134,7 +134,8 @@ def main():
         bi = counts(train, 2)
         tri = counts(train, 3)
         bi_log = log_table(bi, scale_for(bi))
-        tri_log = log_table(tri, scale_for(tri))
+        tri_scale = scale_for(tri)
+        tri_log = log_table(tri, tri_scale)
         total = sum(uni)
         scores = per_letter(held, tri_log, 150)
         scores_joined = per_letter(held_joined, tri_log, 150)
@@ -149,6 +150,8 @@ def main():
         parts.append(f"\n// {lang}: {letters} letters in {len(texts)} texts.\n")
         parts.append(f"inline constexpr int {lang}_letters = {letters};\n")
         parts.append(f"inline constexpr int {lang}_real_text_per_letter_x10 = {round(threshold * 10)};\n")
+        # How many units of the trigram table make a factor of e in frequency.
+        parts.append(f"inline constexpr int {lang}_trigram_per_nat_x1000 = {round(tri_scale * 1000)};\n")
         parts.append(f"inline constexpr std::array<std::uint32_t, 26> {lang}_unigram_per_million = {{\n    ")
         parts.append(", ".join(str(round(1e6 * n / total)) for n in uni))
         parts.append("};\n")

@@ -24,12 +24,20 @@ constexpr std::array<double, 26> shares(const std::array<std::uint32_t, 26>& cou
     return out;
 }
 
-const language_model german = {
-    "de",        shares(de_unigram_per_million), log_shares(de_unigram_per_million), &de_bigram,
-    &de_trigram, de_real_text_per_letter_x10};
-const language_model english = {
-    "en",        shares(en_unigram_per_million), log_shares(en_unigram_per_million), &en_bigram,
-    &en_trigram, en_real_text_per_letter_x10};
+const language_model german = {"de",
+                               shares(de_unigram_per_million),
+                               log_shares(de_unigram_per_million),
+                               &de_bigram,
+                               &de_trigram,
+                               de_real_text_per_letter_x10,
+                               de_trigram_per_nat_x1000};
+const language_model english = {"en",
+                                shares(en_unigram_per_million),
+                                log_shares(en_unigram_per_million),
+                                &en_bigram,
+                                &en_trigram,
+                                en_real_text_per_letter_x10,
+                                en_trigram_per_nat_x1000};
 }  // namespace
 
 const language_model* find_language(std::string_view code)

@@ -14,6 +14,7 @@ struct language_model {
     const std::array<std::uint8_t, 26 * 26>* bigram;  // index (a * 26 + b): 0 never seen, to 255
     const std::array<std::uint8_t, 26 * 26 * 26>* trigram;  // index ((a * 26 + b) * 26 + c)
     int real_text_per_letter_x10;  // trigram score per triple that real text reaches
+    int trigram_per_nat_x1000;     // trigram units that make a factor of e in frequency
 };
 
 // The model of a language code, "de" or "en"; nullptr for any other code.

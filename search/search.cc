@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -342,9 +343,10 @@ std::optional<found_key> settle(const crib_space& space, const candidate& c)
     std::uint32_t middle_notches = rotor_catalogue[order[3]].notch_bits;
 
     // Settings that give the same offsets at every key press give the same letters: one of
-    // each, the first found.
+    // each, the first found, and how many settings give it.
     std::unordered_map<std::string, std::size_t> seen;
     std::vector<machine> choices;
+    std::vector<int> settings_of;
     std::vector<std::uint8_t> middle_at(length), left_moves(length), middle_moves(length);
     for (int wr = 0; wr < 26; ++wr) {
         if (ks.windows[3] != unknown && ks.windows[3] != wr)
@@ -405,6 +407,7 @@ std::optional<found_key> settle(const crib_space& space, const candidate& c)
             }
             auto [place, fresh] = seen.try_emplace(std::move(offsets), choices.size());
             if (!fresh) {
+                ++settings_of[place->second];
                 // Of equal settings the one with the first key text, rings 01 where they can.
                 machine& kept = choices[place->second];
                 machine mc = kept;
@@ -424,6 +427,7 @@ std::optional<found_key> settle(const crib_space& space, const candidate& c)
                            static_cast<std::uint8_t>(wm), static_cast<std::uint8_t>(wr)};
             mc.plugboard = c.board.board;
             choices.push_back(mc);
+            settings_of.push_back(1);
         }
     }
     if (choices.empty())
@@ -433,12 +437,18 @@ std::optional<found_key> settle(const crib_space& space, const candidate& c)
     for (std::size_t i = 0; i < choices.size(); ++i)
         message_pairings(choices[i], length, pairings[i]);
     std::vector<std::uint8_t> plain;
+    // The choices often differ in a few letters only, where a turnover falls near an end of the
+    // message; the letters' score alone then decides on little evidence. Each choice counts
+    // with the likelihood of its letters times the number of settings that give it (every
+    // ring and window equally likely), the two as trigram units: the choice that more keys
+    // give wins unless the letters speak against it.
+    double per_nat = rq.language->trigram_per_nat_x1000 / 1000.0;
     auto best_choice = [&](const letter_table& board) {
         std::size_t best = 0;
-        int best_score = 0;
+        double best_score = 0;
         for (std::size_t i = 0; i < choices.size(); ++i) {
             decipher(pairings[i], rq.cipher, board, plain);
-            int v = score(*rq.language, plain);
+            double v = score(*rq.language, plain) + per_nat * std::log(settings_of[i]);
             if (i == 0 || v > best_score) {
                 best = i;
                 best_score = v;
