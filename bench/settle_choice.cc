@@ -10,7 +10,7 @@
 // within the crib are those of the key; their decipherments under the key's plugboard are
 // compared. --notches puts the middle or right window on or just before a notch in every
 // other message. Run it on text outside the test messages, such as the language corpus:
-//   cat /usr/share/games/fortunes/de/* > corpus.txt && build/settle_choice corpus.txt
+//   cat /usr/share/games/fortunes/de/*.u8 > corpus.txt && build/settle_choice corpus.txt
 #include "search/language.h"
 #include "zelvok/cipher.h"
 #include "zelvok/settings.h"
@@ -122,9 +122,10 @@ int main(int argc, char** argv)
                 mod26(marks[random() % marks.size()] - 'A' - static_cast<int>(random() % 2)));
         }
         machine m = key;
-        std::vector<std::uint8_t> cipher, truth;
+        std::vector<std::uint8_t> cipher;
+        std::string truth;
         for (char c : plain) {
-            truth.push_back(static_cast<std::uint8_t>(c - 'A'));
+            truth.push_back(static_cast<char>(c - 'A'));
             cipher.push_back(static_cast<std::uint8_t>(encipher_char(m, c) - 'A'));
         }
         std::size_t at = random() % (length - 25);
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
         offsets(key, length, key_middle, key_left);
         // Every choice of middle and right window that the crib cannot tell from the key's,
         // with the number of settings that give each decipherment.
-        std::map<std::vector<std::uint8_t>, int> choices;
+        std::map<std::string, int> choices;
         for (int wm = 0; wm < 26; ++wm)
             for (int wr = 0; wr < 26; ++wr) {
                 machine x = key;
@@ -150,18 +151,19 @@ int main(int argc, char** argv)
                     fits = middle[j] == key_middle[j] && left[j] == key_left[j];
                 if (!fits)
                     continue;
-                std::vector<std::uint8_t> letters;
+                std::string letters;
                 for (std::uint8_t c : cipher)
-                    letters.push_back(static_cast<std::uint8_t>(encipher_char(x, 'A' + c) - 'A'));
+                    letters.push_back(static_cast<char>(encipher_char(x, 'A' + c) - 'A'));
                 ++choices[letters];
             }
         if (choices.size() < 2)
             continue;
         ++open;
-        const std::vector<std::uint8_t>*by_letters = nullptr, *by_weight = nullptr;
+        const std::string *by_letters = nullptr, *by_weight = nullptr;
         double best_letters = 0, best_weight = 0;
         for (const auto& [letters, settings] : choices) {
-            double v = score(de, letters);
+            double v =
+                score(de, {reinterpret_cast<const std::uint8_t*>(letters.data()), letters.size()});
             double w = v + per_nat * std::log(settings);
             if (!by_letters || v > best_letters) {
                 best_letters = v;
