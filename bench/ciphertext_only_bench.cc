@@ -8,6 +8,7 @@
 // TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
 // each gap between words). --case=rings searches windows and plugs (wheels and rings known);
 // --case=order also the rings (reflector, greek rotor and rotor order known).
+#include "bench/messages.h"
 #include "search/ciphertext_only.h"
 #include "zelvok/cipher.h"
 #include "zelvok/settings.h"
@@ -23,48 +24,8 @@
 using namespace zelvok;
 using namespace zelvok::search;
 
-namespace {
-std::string read_text(const char* path)
-{
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::perror(path);
-        std::exit(1);
-    }
-    std::string out;
-    bool gap = false;
-    for (int c; (c = std::fgetc(f)) != EOF;) {
-        int v = letter_index(c);
-        if (v < 0) {
-            gap = true;
-            continue;
-        }
-        if (gap && !out.empty())
-            out += 'X';
-        gap = false;
-        out += static_cast<char>('A' + v);
-    }
-    std::fclose(f);
-    return out;
-}
-
-const char* option(int argc, char** argv, const char* name, const char* fallback)
-{
-    std::size_t n = std::strlen(name);
-    for (int i = 2; i < argc; ++i)
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=')
-            return argv[i] + n + 1;
-    return fallback;
-}
-
-bool flag(int argc, char** argv, const char* name)
-{
-    for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return true;
-    return false;
-}
-}  // namespace
+using bench::flag;
+using bench::option;
 
 int main(int argc, char** argv)
 {
@@ -76,7 +37,7 @@ int main(int argc, char** argv)
                      argv[0]);
         return 1;
     }
-    std::string text = read_text(argv[1]);
+    std::string text = bench::read_text(argv[1]);
     std::string mode = option(argc, argv, "--case", "rings");
     int count = std::atoi(option(argc, argv, "--count", "20"));
     unsigned seed = static_cast<unsigned>(std::atoi(option(argc, argv, "--seed", "1")));
@@ -106,29 +67,9 @@ int main(int argc, char** argv)
                          static_cast<int>(random() % static_cast<unsigned>(longest - shortest + 1));
             std::size_t start = random() % (text.size() - static_cast<std::size_t>(length));
             plain = text.substr(start, static_cast<std::size_t>(length));
-            key.slot[0] = static_cast<std::uint8_t>(first_reflector + random() % 2);
-            key.slot[1] = static_cast<std::uint8_t>(first_greek + random() % 2);
-            for (int s = 2; s < 5; ++s)
-                for (;;) {
-                    auto r = static_cast<std::uint8_t>(random() % 8);
-                    if ((s < 3 || key.slot[2] != r) && (s < 4 || key.slot[3] != r)) {
-                        key.slot[static_cast<std::size_t>(s)] = r;
-                        break;
-                    }
-                }
-            for (int s = 1; s < 5; ++s) {
-                key.ring[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(random() % 26);
-                key.position[static_cast<std::size_t>(s)] =
-                    static_cast<std::uint8_t>(random() % 26);
-            }
             // Every other message starts with a window on a notch: the middle rotor's (a double
             // step at once) or the right rotor's.
-            if (k % 2 == 1) {
-                int slot = k % 4 == 1 ? 3 : 4;
-                std::string_view notches = wheel_in(key, slot).notches;
-                key.position[static_cast<std::size_t>(slot)] =
-                    static_cast<std::uint8_t>(notches[random() % notches.size()] - 'A');
-            }
+            bench::random_wheels(key, random, k % 2 == 1, k % 4 == 1);
             std::vector<int> letters_left(26);
             for (int i = 0; i < 26; ++i)
                 letters_left[static_cast<std::size_t>(i)] = i;

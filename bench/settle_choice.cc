@@ -11,6 +11,7 @@
 // compared. --notches puts the middle or right window on or just before a notch in every
 // other message. Run it on text outside the test messages, such as the language corpus:
 //   cat /usr/share/games/fortunes/de/*.u8 > corpus.txt && build/settle_choice corpus.txt
+#include "bench/messages.h"
 #include "search/language.h"
 #include "zelvok/cipher.h"
 #include "zelvok/settings.h"
@@ -28,39 +29,6 @@ using namespace zelvok;
 using namespace zelvok::search;
 
 namespace {
-std::string read_text(const char* path)
-{
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::perror(path);
-        std::exit(1);
-    }
-    std::string out;
-    bool gap = false;
-    for (int c; (c = std::fgetc(f)) != EOF;) {
-        int v = letter_index(c);
-        if (v < 0) {
-            gap = true;
-            continue;
-        }
-        if (gap && !out.empty())
-            out += 'X';
-        gap = false;
-        out += static_cast<char>('A' + v);
-    }
-    std::fclose(f);
-    return out;
-}
-
-const char* option(int argc, char** argv, const char* name, const char* fallback)
-{
-    std::size_t n = std::strlen(name);
-    for (int i = 2; i < argc; ++i)
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=')
-            return argv[i] + n + 1;
-    return fallback;
-}
-
 int mod26(int v) { return ((v % 26) + 26) % 26; }
 
 // The middle and left offsets (window less ring) after each key press.
@@ -83,12 +51,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s TEXT [--count=N] [--seed=S] [--notches]\n", argv[0]);
         return 2;
     }
-    std::string text = read_text(argv[1]);
-    int count = std::atoi(option(argc, argv, "--count", "3000"));
-    std::mt19937 random(static_cast<unsigned>(std::atoi(option(argc, argv, "--seed", "5"))));
-    bool notches = false;
-    for (int i = 2; i < argc; ++i)
-        notches = notches || std::strcmp(argv[i], "--notches") == 0;
+    std::string text = bench::read_text(argv[1]);
+    int count = std::atoi(bench::option(argc, argv, "--count", "3000"));
+    std::mt19937 random(static_cast<unsigned>(std::atoi(bench::option(argc, argv, "--seed", "5"))));
+    bool notches = bench::flag(argc, argv, "--notches");
     const language_model& de = *find_language("de");
     const double per_nat = de.trigram_per_nat_x1000 / 1000.0;
     if (text.size() < 400) {
@@ -101,26 +67,7 @@ int main(int argc, char** argv)
         std::size_t length = 150 + random() % 111;
         std::string plain = text.substr(random() % (text.size() - length), length);
         machine key = start_machine;
-        key.slot[0] = static_cast<std::uint8_t>(first_reflector + random() % 2);
-        key.slot[1] = static_cast<std::uint8_t>(first_greek + random() % 2);
-        for (int s = 2; s < 5; ++s)
-            for (;;) {
-                auto r = static_cast<std::uint8_t>(random() % 8);
-                if ((s < 3 || key.slot[2] != r) && (s < 4 || key.slot[3] != r)) {
-                    key.slot[static_cast<std::size_t>(s)] = r;
-                    break;
-                }
-            }
-        for (std::size_t s = 1; s < 5; ++s) {
-            key.ring[s] = static_cast<std::uint8_t>(random() % 26);
-            key.position[s] = static_cast<std::uint8_t>(random() % 26);
-        }
-        if (notches && k % 2 == 1) {
-            int slot = k % 4 == 1 ? 3 : 4;
-            std::string_view marks = wheel_in(key, slot).notches;
-            key.position[static_cast<std::size_t>(slot)] = static_cast<std::uint8_t>(
-                mod26(marks[random() % marks.size()] - 'A' - static_cast<int>(random() % 2)));
-        }
+        bench::random_wheels(key, random, notches && k % 2 == 1, k % 4 == 1, true);
         machine m = key;
         std::vector<std::uint8_t> cipher;
         std::string truth;
