@@ -17,21 +17,6 @@ struct split_mix {
     }
 };
 
-void unplug(letter_table& board, int a)
-{
-    int partner = board[static_cast<std::size_t>(a)];
-    board[static_cast<std::size_t>(partner)] = static_cast<std::uint8_t>(partner);
-    board[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(a);
-}
-
-void plug(letter_table& board, int a, int b)
-{
-    unplug(board, a);
-    unplug(board, b);
-    board[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(b);
-    board[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(a);
-}
-
 }  // namespace
 
 void plugboard_climber::decipher(std::span<const letter_table> scramblers,
@@ -75,15 +60,15 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
                 int pb = board[static_cast<std::size_t>(b)];
                 letter_table trial = board;
                 if (pa == b) {
-                    unplug(trial, a);
+                    unplug_letter(trial, a);
                     consider(trial);
                     continue;
                 }
-                plug(trial, a, b);
+                plug_pair(trial, a, b);
                 consider(trial);
                 if (pa != a && pb != b) {
                     // The partners they leave, plugged to each other.
-                    plug(trial, pa, pb);
+                    plug_pair(trial, pa, pb);
                     consider(trial);
                 }
             }
@@ -120,9 +105,9 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
             if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
                 continue;
             if (k < 2)
-                unplug(trial, a);
+                unplug_letter(trial, a);
             else
-                plug(trial, a, b);
+                plug_pair(trial, a, b);
         }
         hill<2>(trial, locked);
         int s = hill<3>(trial, locked);

@@ -9,6 +9,23 @@
 #include <vector>
 
 namespace zelvok::search {
+// Leaves letter a and its partner unplugged.
+inline void unplug_letter(letter_table& board, int a)
+{
+    int partner = board[static_cast<std::size_t>(a)];
+    board[static_cast<std::size_t>(partner)] = static_cast<std::uint8_t>(partner);
+    board[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(a);
+}
+
+// Plugs a to b, leaving the partners they had unplugged.
+inline void plug_pair(letter_table& board, int a, int b)
+{
+    unplug_letter(board, a);
+    unplug_letter(board, b);
+    board[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(b);
+    board[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(a);
+}
+
 // Keeps its buffers from one climb to the next, so that a worker climbing many states
 // allocates only when a message is longer than any before.
 class plugboard_climber {
