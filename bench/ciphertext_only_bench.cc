@@ -3,16 +3,18 @@
 // state.
 //
 //   ciphertext_only_bench TEXT [--case=rings|order] [--count=N] [--seed=S] [--jobs=N]
-//                              [--min=150] [--max=300] [--ranks]
+//                              [--min=150] [--max=300] [--ranks] [--from=K]
 //
 // TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
 // each gap between words). --case=rings searches windows and plugs (wheels and rings known);
-// --case=order also the rings (reflector, greek rotor and rotor order known).
+// --case=order also the rings (reflector, greek rotor and rotor order known). --from=K makes
+// the same messages but searches from the K-th on, to share a long run between sittings.
 #include "bench/messages.h"
 #include "search/ciphertext_only.h"
 #include "zelvok/cipher.h"
 #include "zelvok/settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,13 +35,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
                      "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
-                     "[--key=KEY --cipher=TEXT]\n",
+                     "[--key=KEY --cipher=TEXT] [--from=K]\n",
                      argv[0]);
         return 1;
     }
     std::string text = bench::read_text(argv[1]);
     std::string mode = option(argc, argv, "--case", "rings");
     int count = std::atoi(option(argc, argv, "--count", "20"));
+    int from = std::max(1, std::atoi(option(argc, argv, "--from", "1")));
     unsigned seed = static_cast<unsigned>(std::atoi(option(argc, argv, "--seed", "1")));
     int jobs = std::atoi(option(argc, argv, "--jobs", "15"));
     int shortest = std::atoi(option(argc, argv, "--min", "150"));
@@ -96,6 +99,11 @@ int main(int argc, char** argv)
                 mode == "rings" ? 1u << key.ring[static_cast<std::size_t>(s + 1)] : (1u << 26) - 1;
             space.windows[static_cast<std::size_t>(s)] = (1u << 26) - 1;
         }
+        if (k + 1 < from) {
+            std::fprintf(stderr, "%d\t%zu\t%s\tnot searched\n", k + 1, cipher.size(),
+                         format(key).c_str());
+            continue;
+        }
         ciphertext_only_search search(de, space, cipher, 1);
         auto r0 = std::chrono::steady_clock::now();
         long rank = ranks ? search.rank_of(key) : -2;
@@ -133,7 +141,8 @@ int main(int argc, char** argv)
                         search.best()[0].score);
         std::fflush(stdout);
     }
-    std::printf("found %d of %d, mean %.1f s, worst %.1f s, %d threads\n", found_count, count,
-                total_seconds / count, worst, jobs);
+    int searched = std::max(count - from + 1, 0);
+    std::printf("found %d of %d, mean %.1f s, worst %.1f s, %d threads\n", found_count, searched,
+                searched > 0 ? total_seconds / searched : 0.0, worst, jobs);
     return 0;
 }
