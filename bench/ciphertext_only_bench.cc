@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         double states = static_cast<double>(search.states_in_units(0, search.units()));
         std::printf("%d\t%zu\t%s\t%s\t%.1f\t%.0f\t%ld\n", k + 1, cipher.size(), format(key).c_str(),
                     found ? "yes" : "NO", seconds, states / seconds, rank);
-        if (!found && !search.best().empty())
+        if (!search.best().empty())
             std::printf("\tbest: %s %d\n", format(search.best()[0].key).c_str(),
                         search.best()[0].score);
         std::fflush(stdout);

@@ -13,7 +13,7 @@ U-264 message comes last. Four cases:
 Found means that the first key printed deciphers the whole message (checked with zelvok -k).
 
 usage: bench/crib_search.py BUILD_DIR [--cases abcd] [--messages N] [--jobs N] [--seed S]
-                            [--only m01,U-264]
+                            [--only m01,U-264] [--outputs FILE]
 """
 import argparse
 import random
@@ -128,6 +128,7 @@ def main():
     p.add_argument("--jobs", type=int, default=0)
     p.add_argument("--seed", type=int, default=1942)
     p.add_argument("--only", default="", help="comma-separated message names, e.g. m01,U-264")
+    p.add_argument("--outputs", default="", help="a file to write every search's output to")
     a = p.parse_args()
     rng = random.Random(a.seed)
     messages = [random_message(rng, i) for i in range(a.messages)]
@@ -158,6 +159,9 @@ def main():
             r = subprocess.run([a.build + "/zelvok-search", "--quiet"] + args,
                                input=m["cipher"].encode(), capture_output=True)
             seconds = time.monotonic() - start
+            if a.outputs:
+                with open(a.outputs, "a") as f:
+                    f.write("%s %s status %d\n%s" % (m["name"], case, r.returncode, r.stdout.decode()))
             found = False
             if r.returncode == 0:
                 key, _, _, plain = r.stdout.decode().splitlines()[0].split("\t")
