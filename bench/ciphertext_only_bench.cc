@@ -10,7 +10,7 @@
 // --case=order also the rings (reflector, greek rotor and rotor order known). --from=K makes
 // the same messages but searches from the K-th on, to share a long run between sittings.
 #include "bench/messages.h"
-#include "search/ciphertext_only.h"
+#include "search/ciphertext_only/ciphertext_only.h"
 #include "zelvok/cipher.h"
 #include "zelvok/settings.h"
 
@@ -104,7 +104,8 @@ int main(int argc, char** argv)
                          format(key).c_str());
             continue;
         }
-        ciphertext_only_search search(de, space, cipher, 1);
+        best_keys best(1);
+        ciphertext_only_search search(de, space, cipher, best);
         auto r0 = std::chrono::steady_clock::now();
         long rank = ranks ? search.rank_of(key) : -2;
         if (ranks)
@@ -123,8 +124,8 @@ int main(int argc, char** argv)
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         bool found = false;
-        if (!search.best().empty()) {
-            machine m = search.best()[0].key;
+        if (!best.keys().empty()) {
+            machine m = best.keys()[0].key;
             std::string out;
             for (char c : cipher_text)
                 out += static_cast<char>(encipher_char(m, c));
@@ -136,9 +137,9 @@ int main(int argc, char** argv)
         double states = static_cast<double>(search.states_in_units(0, search.units()));
         std::printf("%d\t%zu\t%s\t%s\t%.1f\t%.0f\t%ld\n", k + 1, cipher.size(), format(key).c_str(),
                     found ? "yes" : "NO", seconds, states / seconds, rank);
-        if (!search.best().empty())
-            std::printf("\tbest: %s %d\n", format(search.best()[0].key).c_str(),
-                        search.best()[0].score);
+        if (!best.keys().empty())
+            std::printf("\tbest: %s %d\n", format(best.keys()[0].key).c_str(),
+                        best.keys()[0].score);
         std::fflush(stdout);
     }
     int searched = std::max(count - from + 1, 0);

@@ -12,8 +12,8 @@
 // other message. Run it on text outside the test messages, such as the language corpus:
 //   cat /usr/share/games/fortunes/de/*.u8 > corpus.txt && build/settle_choice corpus.txt
 #include "bench/messages.h"
-#include "search/language.h"
 #include "zelvok/cipher.h"
+#include "zelvok/search/language.h"
 #include "zelvok/settings.h"
 
 #include <cmath>

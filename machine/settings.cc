@@ -3,9 +3,6 @@
 #include <algorithm>
 
 namespace zelvok {
-namespace {
-// The catalogue index whose name matches, or -1: every slot searches the whole catalogue,
-// so a name in the wrong slot is found here and refused by its category.
 int find_wheel(std::string_view name)
 {
     for (std::size_t i = 0; i < rotor_catalogue.size(); ++i)
@@ -13,6 +10,8 @@ int find_wheel(std::string_view name)
             return static_cast<int>(i);
     return -1;
 }
+
+namespace {
 
 bool fits_slot(std::size_t slot, int wheel)
 {

@@ -1,5 +1,7 @@
 #include "search/command_line.h"
 
+#include "frontend/options.h"
+
 #include <charconv>
 #include <sched.h>
 
@@ -37,7 +39,6 @@ const char help_text[] =
     "best first.\n"
     "Exit status: 0 when a key was printed, 2 when none fits the crib, 1 on errors.\n";
 
-namespace {
 int processors()
 {
     cpu_set_t set;
@@ -46,6 +47,7 @@ int processors()
     return 1;
 }
 
+namespace {
 // A whole decimal number in [low, high], or -1.
 long long number(std::string_view text, long long low, long long high)
 {
@@ -56,16 +58,12 @@ long long number(std::string_view text, long long low, long long high)
     return v;
 }
 
-std::string quoted(std::string_view word)
-{
-    std::string out(1, '\'');
-    out.append(word.data(), word.size());
-    out.push_back('\'');
-    return out;
-}
+std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
-enum option_id {
-    o_crib,
+enum option_id : int {
+    o_help = 'h',
+    o_version = 'v',
+    o_crib = 256,
     o_at,
     o_reflector,
     o_greek,
@@ -80,68 +78,62 @@ enum option_id {
     o_estimate,
     o_state,
     o_quiet,
-    o_help,
-    o_version
-};
-struct option_name {
-    std::string_view name;
-    bool has_arg;
-    option_id id;
-};
-constexpr option_name options[] = {
-    {"crib", true, o_crib},           {"at", true, o_at},
-    {"reflector", true, o_reflector}, {"greek", true, o_greek},
-    {"rotors", true, o_rotors},       {"rings", true, o_rings},
-    {"windows", true, o_windows},     {"plugs", true, o_plugs},
-    {"language", true, o_language},   {"top", true, o_top},
-    {"jobs", true, o_jobs},           {"part", true, o_part},
-    {"estimate", false, o_estimate},  {"quiet", false, o_quiet},
-    {"state", true, o_state},         {"help", false, o_help},
-    {"version", false, o_version},
 };
 
-std::string apply(command& c, option_id id, std::string_view value)
+constexpr option_spec options[] = {
+    {"crib", 1, o_crib},         {"at", 1, o_at},           {"reflector", 1, o_reflector},
+    {"greek", 1, o_greek},       {"rotors", 1, o_rotors},   {"rings", 1, o_rings},
+    {"windows", 1, o_windows},   {"plugs", 1, o_plugs},     {"language", 1, o_language},
+    {"top", 1, o_top},           {"jobs", 1, o_jobs},       {"part", 1, o_part},
+    {"estimate", 0, o_estimate}, {"quiet", 0, o_quiet},     {"state", 1, o_state},
+    {"help", 0, o_help},         {"version", 0, o_version}, {nullptr, 0, 0},
+};
+
+std::string of_space(space_result r) { return message(r); }
+
+std::string apply(command& c, int id, std::string_view value)
 {
-    crib_request& rq = c.request;
     switch (id) {
     case o_crib:
         c.crib_text = value;
         c.has_crib = true;
         return {};
     case o_at: {
-        long long v = number(value, 0, 1ll << 40);
-        if (v < 0)
+        std::uint64_t v = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+        if (ec != std::errc() || end != value.data() + value.size() || value.empty())
             return "bad --at " + quoted(value) + " (a number of letters, 0 or more)";
-        rq.at = static_cast<int>(std::min<long long>(v, 1 << 30));
+        c.at = v;
+        c.has_at = true;
         return {};
     }
     case o_reflector:
-        return set_reflector(rq.space, value);
+        return of_space(set_reflector(c.space, value));
     case o_greek:
-        return set_greek(rq.space, value);
+        return of_space(set_greek(c.space, value));
     case o_rotors:
-        return set_rotors(rq.space, value);
+        return of_space(set_rotors(c.space, value));
     case o_rings:
-        return set_rings(rq.space, value);
+        return of_space(set_rings(c.space, value));
     case o_windows:
-        return set_windows(rq.space, value);
+        return of_space(set_windows(c.space, value));
     case o_plugs:
-        return set_plugs(rq.space, value);
+        return of_space(set_plugs(c.space, value));
     case o_language:
-        rq.language = find_language(value);
-        return rq.language ? std::string() : "unknown language " + quoted(value) + " (de or en)";
+        c.language = find_language(value);
+        return c.language ? std::string() : "unknown language " + quoted(value) + " (de or en)";
     case o_top: {
         long long v = number(value, 1, 10000);
         if (v < 0)
             return "bad --top " + quoted(value) + " (1 to 10000)";
-        rq.top = static_cast<int>(v);
+        c.top = static_cast<std::size_t>(v);
         return {};
     }
     case o_jobs: {
         long long v = number(value, 1, 1024);
         if (v < 0)
             return "bad --jobs " + quoted(value) + " (1 to 1024)";
-        rq.jobs = static_cast<int>(v);
+        c.jobs = static_cast<int>(v);
         return {};
     }
     case o_part: {
@@ -153,8 +145,8 @@ std::string apply(command& c, option_id id, std::string_view value)
         }
         if (k < 0 || n < 0)
             return "bad --part " + quoted(value) + " (K/N with 1 <= K <= N)";
-        rq.part = static_cast<int>(k);
-        rq.parts = static_cast<int>(n);
+        c.part = static_cast<std::uint64_t>(k);
+        c.parts = static_cast<std::uint64_t>(n);
         return {};
     }
     case o_estimate:
@@ -177,17 +169,45 @@ std::string apply(command& c, option_id id, std::string_view value)
     }
     return {};
 }
+
+// What the scanner's result says of the option it refused.
+std::string refusal(int result, std::string_view text)
+{
+    std::string t(text);
+    switch (result) {
+    case ':':
+        return t + " needs an argument";
+    case ';':
+        return t + " does not allow for arguments";
+    default:
+        return "unrecognized option " + t;
+    }
+}
 }  // namespace
 
 command parse_command_line(int argc, char** argv)
 {
     command c;
-    c.request.language = find_language("de");
-    c.request.jobs = processors();
-    bool operands_only = false, have_input = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (operands_only || arg == "-" || arg.empty() || arg[0] != '-') {
+    c.language = find_language("de");
+    c.jobs = processors();
+    bool have_input = false;
+    option_scanner scan;
+    scanner_init(scan, argc, argv, options);
+    // The scanner stops at each operand; the search takes one operand anywhere among the
+    // options, and after "--" only operands.
+    bool operands_only = false;
+    while (scan.next_index < argc) {
+        int before = scan.next_index;
+        int r = operands_only ? -1 : scanner_next(scan);
+        if (r == -1) {
+            if (!operands_only && scan.next_index == before + 1 &&
+                std::string_view(argv[before]) == "--") {
+                operands_only = true;
+                continue;
+            }
+            if (scan.next_index >= argc)
+                break;
+            std::string_view arg = argv[scan.next_index++];
             if (have_input) {
                 c.error = "too many operands: " + quoted(arg);
                 return c;
@@ -196,44 +216,11 @@ command parse_command_line(int argc, char** argv)
             have_input = true;
             continue;
         }
-        if (arg == "--") {
-            operands_only = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "-v") {
-            c.what = arg == "-h" ? action::help : action::version;
+        if (r == '?' || r == ':' || r == ';') {
+            c.error = refusal(r, scan.text);
             return c;
         }
-        if (arg.substr(0, 2) != "--") {
-            c.error = "unrecognized option " + std::string(arg.substr(0, 2));
-            return c;
-        }
-        std::string_view name = arg.substr(2), value;
-        auto eq = name.find('=');
-        bool has_value = eq != std::string_view::npos;
-        if (has_value) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        const option_name* found = nullptr;
-        for (const option_name& o : options)
-            if (o.name == name)
-                found = &o;
-        if (!found) {
-            c.error = "unrecognized option --" + std::string(name);
-            return c;
-        }
-        if (found->has_arg && !has_value) {
-            if (i + 1 == argc) {
-                c.error = "--" + std::string(name) + " needs an argument";
-                return c;
-            }
-            value = argv[++i];
-        } else if (!found->has_arg && has_value) {
-            c.error = "--" + std::string(name) + " does not allow for arguments";
-            return c;
-        }
-        c.error = apply(c, found->id, value);
+        c.error = apply(c, r, scan.text);
         if (!c.error.empty() || c.what == action::help || c.what == action::version)
             return c;
     }
@@ -249,38 +236,54 @@ std::vector<std::uint8_t> letters_of(std::string_view text)
     return out;
 }
 
-std::string check_message(command& c, std::string_view message)
+checked_request check_message(const command& c, std::vector<std::uint8_t> cipher)
 {
-    crib_request& rq = c.request;
-    rq.cipher = letters_of(message);
-    if (rq.cipher.empty())
-        return "the message has no letters";
+    checked_request out;
+    crib_request& rq = out.request;
+    rq.space = c.space;
+    rq.language = c.language;
+    rq.top = c.top;
+    rq.cipher = std::move(cipher);
+    if (rq.cipher.empty()) {
+        out.error = "the message has no letters";
+        return out;
+    }
     if (!c.has_crib) {
-        // The search from the ciphertext alone.
-        if (rq.at >= 0)
-            return "--at needs a crib (--crib=TEXT)";
-        return {};
+        if (c.has_at)
+            out.error = "--at needs a crib (--crib=TEXT)";
+        return out;
     }
-    if (!c.state_path.empty())
-        return "--state is for the search without a crib";
+    if (!c.state_path.empty()) {
+        out.error = "--state is for the search without a crib";
+        return out;
+    }
     rq.crib = letters_of(c.crib_text);
-    if (rq.crib.empty())
-        return "the crib has no letters";
-    std::size_t n = rq.crib.size(), length = rq.cipher.size();
-    if (n > length)
-        return "the crib (" + std::to_string(n) + " letters) is longer than the message (" +
-               std::to_string(length) + " letters)";
-    if (rq.at >= 0) {
-        auto at = static_cast<std::size_t>(rq.at);
-        if (at + n > length)
-            return "the crib does not fit at " + std::to_string(at) + ": the message has " +
-                   std::to_string(length) + " letters";
-        for (std::size_t j = 0; j < n; ++j)
-            if (rq.crib[j] == rq.cipher[at + j])
-                return "the crib cannot stand at " + std::to_string(at) + ": its letter " +
-                       std::to_string(j + 1) + " (" + static_cast<char>('A' + rq.crib[j]) +
-                       ") would encipher to itself";
+    if (rq.crib.empty()) {
+        out.error = "the crib has no letters";
+        return out;
     }
-    return {};
+    std::size_t n = rq.crib.size(), length = rq.cipher.size();
+    if (n > length) {
+        out.error = "the crib (" + std::to_string(n) + " letters) is longer than the message (" +
+                    std::to_string(length) + " letters)";
+        return out;
+    }
+    if (c.has_at) {
+        if (c.at > length - n) {
+            out.error = "the crib does not fit at " + std::to_string(c.at) + ": the message has " +
+                        std::to_string(length) + " letters";
+            return out;
+        }
+        auto at = static_cast<std::size_t>(c.at);
+        for (std::size_t j = 0; j < n; ++j)
+            if (rq.crib[j] == rq.cipher[at + j]) {
+                out.error = "the crib cannot stand at " + std::to_string(at) + ": its letter " +
+                            std::to_string(j + 1) + " (" + static_cast<char>('A' + rq.crib[j]) +
+                            ") would encipher to itself";
+                return out;
+            }
+        rq.at = static_cast<int>(at);
+    }
+    return out;
 }
 }  // namespace zelvok::search

@@ -15,6 +15,10 @@
 namespace zelvok {
 enum class setting_result { applied, bad_rotors, bad_rings, bad_bases, bad_plugs };
 
+// The catalogue index of a wheel's name in any case, or -1. Every slot searches the whole
+// catalogue, so a name in the wrong slot is found here and refused by its category.
+[[nodiscard]] int find_wheel(std::string_view name);
+
 // "Bad rotor setting", "Bad ring setting", "Bad formatted bases", "Bad plugboard setting";
 // an empty text for applied.
 [[nodiscard]] const char* message(setting_result result);

@@ -1,4 +1,4 @@
-#include "search/checkpoint.h"
+#include "zelvok/search/checkpoint.h"
 
 #include "zelvok/settings.h"
 
@@ -68,7 +68,7 @@ std::string write_checkpoint(const checkpoint& state)
     std::snprintf(line, sizeof line, "arguments %016" PRIx64 "\nnext %" PRIu64 "\n",
                   state.arguments, state.next_unit);
     text += line;
-    for (const scored_key& k : state.found) {
+    for (const found_key& k : state.found) {
         std::snprintf(line, sizeof line, "key %d ", k.score);
         text += line;
         text += format(k.key);
@@ -107,7 +107,7 @@ std::string read_checkpoint(std::string_view text, std::uint64_t arguments, chec
         auto key = parse(line.substr(space + 1));
         if (!key)
             return damaged;
-        read.found.push_back({static_cast<int>(score), *key});
+        read.found.push_back({*key, static_cast<int>(score), no_offset, {}});
     }
     if (!body.empty())
         return damaged;

@@ -4,7 +4,7 @@
 // searched, the best keys so far, and a checksum of everything before it. A file that is cut
 // short, changed by hand or written for other arguments is refused, never trusted.
 #pragma once
-#include "search/ciphertext_only.h"
+#include "zelvok/search/found_key.h"
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,9 @@
 
 namespace zelvok::search {
 struct checkpoint {
-    std::uint64_t arguments = 0;  // digest of what the run searches
-    std::uint64_t next_unit = 0;  // the first unit not searched
-    std::vector<scored_key> found;
+    std::uint64_t arguments = 0;   // digest of what the run searches
+    std::uint64_t next_unit = 0;   // the first unit not searched
+    std::vector<found_key> found;  // score and key; the decipherment is left empty
 };
 
 // A 64-bit digest (FNV-1a) of a text.

@@ -1,7 +1,8 @@
-#include "search/search.h"
+#include "crib_search.h"
 
-#include "search/climb.h"
 #include "zelvok/cipher.h"
+#include "zelvok/search/climb.h"
+#include "zelvok/search/wheels.h"
 #include "zelvok/settings.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ constexpr std::size_t schedule_key(int right, int middle)
 {
     return static_cast<std::size_t>(right * 8 + middle);
 }
-
-int mod26(int x) { return ((x % 26) + 26) % 26; }
 
 // The offsets (window less ring) that a wheel can show at the crib's first letter: one when its
 // ring and window are both known and it cannot move before the crib, a few when it can, all
@@ -232,7 +231,7 @@ void worker::run_block(std::uint64_t block)
     rows.middles = 26 + most_middle;
     rows.lefts = 1 + most_left;
     if (key != program_key) {
-        program = compile_menu(m, scheds, rows.middles, rq.space.plugs, rq.space.plugged);
+        program = compile_menu(m, scheds, rows.middles, rq.space.plugs, rq.space.locked);
         program_key = key;
     }
     int greek = space.greeks[gi], left = space.lefts[li];
@@ -249,7 +248,7 @@ void worker::run_block(std::uint64_t block)
                     pairings[j] = row_letters(rows.rows[rows.index(
                         s.left[j], dm + s.middle[j], static_cast<int>((dr + j) % 26))]);
                 boards.clear();
-                check_survivor(m, pairings, sv, rq.space.plugs, rq.space.plugged, boards);
+                check_survivor(m, pairings, sv, rq.space.plugs, rq.space.locked, boards);
                 for (std::size_t b = 0; b < boards.size() && b < 16; ++b) {
                     candidate c;
                     c.seq = ((block * 676 + dm * 26u + dr) * 1024 + sv.schedule) * 16 + b;
@@ -334,7 +333,7 @@ letter_table over(const letter_table& climbed, const partial_board& add, std::ui
 std::optional<found_key> settle(const crib_space& space, const candidate& c)
 {
     const crib_request& rq = space.request;
-    const key_space& ks = rq.space;
+    const known_parts& ks = space.known;
     const wheel_order& order = space.orders[c.order];
     const schedule& s = space.schedules[schedule_key(order[4], order[3])][c.schedule];
     auto at = static_cast<std::size_t>(space.offsets[c.offset]);
@@ -514,18 +513,15 @@ std::optional<found_key> settle(const crib_space& space, const candidate& c)
     mc.plugboard = board;
     decipher(pairings[chosen], rq.cipher, board, plain);
     found_key k;
-    k.key = format(mc);
-    k.at = static_cast<int>(at);
+    k.key = mc;
+    k.offset = static_cast<int>(at);
     k.score = score(*rq.language, plain);
     for (std::uint8_t x : plain)
         k.plain += static_cast<char>('A' + x);
     return k;
 }
 
-std::size_t pool_size(int top)
-{
-    return std::max<std::size_t>(256, 4 * static_cast<std::size_t>(top));
-}
+std::size_t pool_size(std::size_t top) { return std::max<std::size_t>(256, 4 * top); }
 
 // Runs work(i) for i in [0, count) on the request's threads, each index once.
 template <typename Work> void in_threads(int jobs, std::uint64_t count, Work&& work)
@@ -562,7 +558,15 @@ std::vector<int> crib_offsets(std::span<const std::uint8_t> cipher,
     return out;
 }
 
-crib_space::crib_space(const crib_request& rq) : request(rq)
+known_parts::known_parts(const key_space& space)
+{
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        rings[i] = only(space.rings[i]);
+        windows[i] = only(space.windows[i]);
+    }
+}
+
+crib_space::crib_space(const crib_request& rq) : request(rq), known(rq.space)
 {
     offsets = crib_offsets(rq.cipher, rq.crib, rq.at);
     for (int a : offsets)
@@ -570,10 +574,10 @@ crib_space::crib_space(const crib_request& rq) : request(rq)
             rq.crib, std::span(rq.cipher).subspan(static_cast<std::size_t>(a), rq.crib.size())));
     orders = wheel_orders(rq.space);
     int before = offsets.empty() ? 0 : offsets.back() + 1;
-    greeks = allowed_offsets(rq.space.rings[0], rq.space.windows[0], 0);
-    lefts = allowed_offsets(rq.space.rings[1], rq.space.windows[1], before / 169 + 2);
-    middles = allowed_offsets(rq.space.rings[2], rq.space.windows[2], before / 13 + 2);
-    rights = allowed_offsets(rq.space.rings[3], rq.space.windows[3], before);
+    greeks = allowed_offsets(known.rings[0], known.windows[0], 0);
+    lefts = allowed_offsets(known.rings[1], known.windows[1], before / 169 + 2);
+    middles = allowed_offsets(known.rings[2], known.windows[2], before / 13 + 2);
+    rights = allowed_offsets(known.rings[3], known.windows[3], before);
     for (const wheel_order& o : orders) {
         auto& s = schedules[schedule_key(o[4], o[3])];
         if (s.empty())
@@ -603,7 +607,7 @@ std::span<const std::uint16_t> crib_space::schedules_for(std::size_t offset,
                                                          int right,
                                                          std::vector<std::uint16_t>& out) const
 {
-    const key_space& ks = request.space;
+    const known_parts& ks = known;
     std::size_t key = schedule_key(order[4], order[3]);
     // The right rotor's window at the crib's first letter follows from its ring and offset,
     // or from its window at the start; the middle rotor's from its ring alone, as it may
@@ -627,20 +631,6 @@ std::span<const std::uint16_t> crib_space::schedules_for(std::size_t offset,
     return out;
 }
 
-std::uint64_t crib_space::share_begin() const
-{
-    auto k = static_cast<std::uint64_t>(request.part - 1);
-    auto n = static_cast<std::uint64_t>(request.parts);
-    return blocks_ / n * k + blocks_ % n * k / n;
-}
-
-std::uint64_t crib_space::share_end() const
-{
-    auto k = static_cast<std::uint64_t>(request.part);
-    auto n = static_cast<std::uint64_t>(request.parts);
-    return blocks_ / n * k + blocks_ % n * k / n;
-}
-
 std::uint64_t crib_space::states(std::uint64_t first, std::uint64_t last) const
 {
     // Blocks run through lefts fastest, then greeks, orders and offsets; all blocks of an
@@ -658,11 +648,10 @@ std::uint64_t crib_space::states(std::uint64_t first, std::uint64_t last) const
     return total;
 }
 
-std::vector<found_key> search_crib(const crib_space& space, search_progress& progress)
+bool search_crib(const crib_space& space, std::uint64_t first, std::uint64_t last, int threads,
+                 const std::atomic<bool>& stop, search_progress& progress, best_keys& found)
 {
     const crib_request& rq = space.request;
-    std::uint64_t first = space.share_begin(), last = space.share_end();
-    progress.total = space.states(first, last);
     // Three rounds, each on fewer states: the implied partners' score near the crib ranks
     // every state that passes the full check; a quick climb there ranks the best of them; the
     // best of those are settled over the whole message.
@@ -670,23 +659,28 @@ std::vector<found_key> search_crib(const crib_space& space, search_progress& pro
     candidate_pool all(first_round);
     std::mutex lock;
     std::vector<worker> workers;
-    for (int t = 0; t < rq.jobs; ++t)
+    for (int t = 0; t < threads; ++t)
         workers.emplace_back(space, all, lock);
-    in_threads(rq.jobs, last - first, [&](int t, std::uint64_t i) {
+    in_threads(threads, last - first, [&](int t, std::uint64_t i) {
+        if (stop)
+            return;
         workers[static_cast<std::size_t>(t)].run_block(first + i);
         progress.done += space.states(first + i, first + i + 1);
     });
 
+    if (stop)
+        return false;
     std::vector<candidate> ranked = std::move(all.items());
     // In block order, so that each thread's candidates mostly share their rows.
     std::sort(ranked.begin(), ranked.end(),
               [](const candidate& a, const candidate& b) { return a.seq < b.seq; });
     std::uint64_t chunk =
-        (ranked.size() + static_cast<std::size_t>(rq.jobs) - 1) / static_cast<std::size_t>(rq.jobs);
-    in_threads(rq.jobs, static_cast<std::uint64_t>(rq.jobs), [&](int t, std::uint64_t k) {
+        (ranked.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    in_threads(threads, static_cast<std::uint64_t>(threads), [&](int t, std::uint64_t k) {
         for (std::uint64_t i = k * chunk;
              i < std::min<std::uint64_t>(ranked.size(), (k + 1) * chunk); ++i)
-            workers[static_cast<std::size_t>(t)].rank(ranked[i]);
+            if (!stop)
+                workers[static_cast<std::size_t>(t)].rank(ranked[i]);
     });
     std::sort(ranked.begin(), ranked.end(), ranks_before);
     std::vector<candidate> best(ranked.begin(),
@@ -694,35 +688,25 @@ std::vector<found_key> search_crib(const crib_space& space, search_progress& pro
                                     static_cast<std::ptrdiff_t>(std::min(keep, ranked.size())));
 
     std::vector<std::optional<found_key>> settled(best.size());
-    in_threads(rq.jobs, best.size(),
-               [&](int, std::uint64_t i) { settled[i] = settle(space, best[i]); });
-    std::vector<found_key> keys;
+    in_threads(threads, best.size(), [&](int, std::uint64_t i) {
+        if (!stop)
+            settled[i] = settle(space, best[i]);
+    });
+    if (stop)
+        return false;
     for (auto& k : settled)
         if (k)
-            keys.push_back(std::move(*k));
-    std::sort(keys.begin(), keys.end(), [](const found_key& a, const found_key& b) {
-        return a.score != b.score ? a.score > b.score : a.key < b.key;
-    });
-    std::vector<found_key> out;
-    for (found_key& k : keys) {
-        bool seen = false;
-        for (const found_key& o : out)
-            seen = seen || (o.at == k.at && o.plain == k.plain);
-        if (!seen && out.size() < static_cast<std::size_t>(rq.top))
-            out.push_back(std::move(k));
-    }
-    return out;
+            found.offer(std::move(*k));
+    return true;
 }
 
-double sample_rate(const crib_space& space)
+double sample_rate(const crib_space& space, std::uint64_t first, std::uint64_t last, int jobs)
 {
     // Every thread takes blocks spread over the share until half a second has gone, so that
     // the sample meets whatever else the processors are doing; the rate is per thread.
     using clock = std::chrono::steady_clock;
-    std::uint64_t first = space.share_begin(), last = space.share_end();
     if (first == last)
         return 1.0;
-    int jobs = space.request.jobs;
     candidate_pool pool(pool_size(space.request.top));
     std::mutex lock;
     std::vector<worker> workers;

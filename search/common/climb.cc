@@ -1,4 +1,4 @@
-#include "search/climb.h"
+#include "zelvok/search/climb.h"
 
 #include <algorithm>
 

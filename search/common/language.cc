@@ -1,10 +1,10 @@
-#include "search/language.h"
+#include "zelvok/search/language.h"
 
 #include <cmath>
 
 namespace zelvok::search {
 namespace {
-#include "search/language_tables.inc"
+#include "language_tables.inc"
 
 std::array<std::int32_t, 26> log_shares(const std::array<std::uint32_t, 26>& counts)
 {

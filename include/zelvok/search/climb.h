@@ -1,8 +1,8 @@
 // The plugboard hill climb: from a start, plug and unplug letters while the decipherment reads
 // more like the language.
 #pragma once
-#include "search/language.h"
 #include "zelvok/machine.h"
+#include "zelvok/search/language.h"
 
 #include <cstdint>
 #include <span>

@@ -1,0 +1,77 @@
+// The two searches behind one face: the space cut into units, a range of units searched on
+// threads with a stop flag and a progress counter, and the best keys.
+#pragma once
+#include "zelvok/search/found_key.h"
+#include "zelvok/search/key_space.h"
+#include "zelvok/search/language.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelvok::search {
+// What to search: the known parts of the key, the message, and how many keys to keep.
+struct search_request {
+    key_space space;
+    std::vector<std::uint8_t> cipher;  // the message's letters, 0..25, at least one
+    const language_model* language = nullptr;
+    std::size_t top = 1;
+};
+
+// With a crib: its letters and its offset in the message, or every offset where it can stand.
+struct crib_request : search_request {
+    std::vector<std::uint8_t> crib;
+    int at = no_offset;
+};
+
+// Written by the search's threads, read by whoever shows the progress.
+struct search_progress {
+    std::atomic<std::uint64_t> done{0};   // states tested
+    std::atomic<std::uint64_t> total{0};  // states of what is being searched
+};
+
+// What a share will cost, from a timed sample of the real work.
+struct share_estimate {
+    std::string space;          // the share's size and shape, a line without its end
+    std::string rates;          // "... states per second per thread", without its end
+    double thread_seconds = 0;  // the share's time on one thread
+};
+
+class engine {
+public:
+    virtual ~engine() = default;
+
+    // Units of the whole space, and the states in a range of them.
+    [[nodiscard]] virtual std::uint64_t units() const = 0;
+    [[nodiscard]] virtual std::uint64_t states(std::uint64_t first, std::uint64_t last) const = 0;
+
+    // Searches units [first, last) on the given number of threads and offers the keys found
+    // to best(); returns the first unit not done: last, or an earlier one when stop was set.
+    // unit_done(next) is called after each unit whose keys are in best() (for a checkpoint),
+    // from the thread that called run. progress.done grows with the states tested.
+    virtual std::uint64_t run(std::uint64_t first, std::uint64_t last, int threads,
+                              const std::atomic<bool>& stop, search_progress& progress,
+                              const std::function<void(std::uint64_t next)>& unit_done) = 0;
+
+    // Whether a run stopped part-way may go on later from the unit it returned (a checkpoint).
+    [[nodiscard]] virtual bool resumable() const = 0;
+
+    [[nodiscard]] virtual share_estimate estimate(std::uint64_t first, std::uint64_t last,
+                                                  int threads) = 0;
+
+    [[nodiscard]] best_keys& best() { return best_; }
+
+protected:
+    explicit engine(std::size_t top) : best_(top) {}
+
+private:
+    best_keys best_;
+};
+
+// The search from a crib, and the search from the ciphertext alone.
+[[nodiscard]] std::unique_ptr<engine> make_crib_engine(crib_request request);
+[[nodiscard]] std::unique_ptr<engine> make_ciphertext_only_engine(search_request request);
+}  // namespace zelvok::search

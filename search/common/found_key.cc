@@ -1,0 +1,49 @@
+#include "zelvok/search/found_key.h"
+
+#include "zelvok/cipher.h"
+#include "zelvok/settings.h"
+
+#include <algorithm>
+
+namespace zelvok::search {
+bool better(const found_key& a, const found_key& b)
+{
+    if (a.score != b.score)
+        return a.score > b.score;
+    return format_line(a.key).view() < format_line(b.key).view();
+}
+
+std::string decipherment(machine key, std::span<const std::uint8_t> cipher)
+{
+    std::string out;
+    out.reserve(cipher.size());
+    for (std::uint8_t c : cipher)
+        out += static_cast<char>(encipher_char(key, 'A' + c));
+    return out;
+}
+
+void best_keys::offer(found_key key)
+{
+    // A key with the same letters as one kept replaces it only when it is better; the list
+    // stays sorted, so every key kept has fewer than top better keys of other letters.
+    for (auto it = keys_.begin(); it != keys_.end(); ++it)
+        if (it->offset == key.offset && it->plain == key.plain) {
+            if (!better(key, *it))
+                return;
+            keys_.erase(it);
+            break;
+        }
+    auto at = std::lower_bound(keys_.begin(), keys_.end(), key, better);
+    if (static_cast<std::size_t>(at - keys_.begin()) >= top_)
+        return;
+    keys_.insert(at, std::move(key));
+    if (keys_.size() > top_)
+        keys_.pop_back();
+}
+
+void best_keys::offer(const best_keys& other)
+{
+    for (const found_key& k : other.keys_)
+        offer(k);
+}
+}  // namespace zelvok::search
