@@ -4,7 +4,7 @@ was, enciphered by the built zelvok under random keys, then garbled as in transm
 
 The prose is none of ours and none of the language tables' corpus (the fortunes):
   German   the manual pages of Debian's manpages-de (/usr/share/man/de/, as the package lists)
-  English  the manual pages of Debian's manpages (sections 1, 4, 5 and 7 of /usr/share/man/)
+  English  the manual pages of Debian's manpages (/usr/share/man/man1 to man8, as it lists)
 Each page is rendered by `man -l` on one very long line a paragraph, and only running prose is
 kept: body paragraphs of the description and notes sections, at the body's indent (option
 tables, examples and code are indented deeper or lie in other sections), cut into sentences,
@@ -38,7 +38,8 @@ ciphertext's letters is garbled.
 
 usage: bench/traffic.py BUILD_DIR [--out bench/traffic] [--seed 1943]
 
-The committed sets were made with the seed 1943 from manpages-de 4.18.1-1 and manpages 6.03-2;
+The committed sets were made with the seed 1943 from manpages-de 4.18.1-1 and manpages 6.03-2,
+rendered by man-db 2.11.2 and groff 1.22.4;
 other versions of the packages give other messages.
 """
 import argparse
