@@ -25,8 +25,9 @@ The text is then written as the traffic was:
   - X between words; in one message of five the words run together, and in the rest a word
     boundary is dropped now and then (p 0.08);
   - cut to the message's length, in letters.
-After enciphering with `BUILD/zelvok -f -k KEY`, 1 to 3% of the ciphertext's letters (at least
-one) are replaced by a random other letter, as in a garbled reception.
+After enciphering with `BUILD/zelvok -f -k KEY`, 1 to 3% of the ciphertext's letters (in whole
+letters, so one in a message of 60) are replaced by a random other letter, as in a garbled
+reception.
 
 Keys: ten plug pairs, reflector b or c, greek Beta or Gamma, three different rotors of I to
 VIII, every ring and window random. In every other message the right or the middle window is
@@ -36,13 +37,16 @@ on a notch or one letter before it, so that the middle rotor steps (right) or do
 For each message a crib: 14 letters of the plaintext at a random offset where none of the
 ciphertext's letters is garbled.
 
-usage: bench/traffic.py BUILD_DIR [--out bench/traffic] [--seed 1943]
+usage: bench/traffic.py BUILD_DIR [--out bench/traffic] [--seed 1943] [--languages de,en] [--check]
 
 The committed sets were made with the seed 1943 from manpages-de 4.18.1-1 and manpages 6.03-2,
-rendered by man-db 2.11.2 and groff 1.22.4;
-other versions of the packages give other messages.
+rendered by man-db 2.11.2 and groff 1.22.4; other versions give other messages. With --check,
+nothing is made: each message of the sets in --out is checked against zelvok (its plaintext,
+enciphered with its key, differs from the ciphertext at the garbled letters alone, by 1 to 3%,
+and its crib is its plaintext's, clear of them).
 """
 import argparse
+import math
 import os
 import random
 import re
@@ -267,7 +271,9 @@ def encipher(build, key, text):
 
 
 def garble(cipher, rng):
-    count = max(1, round(len(cipher) * rng.uniform(0.01, 0.03)))
+    # 1 to 3% of the letters, in whole letters: one in a message of 60.
+    least, most = math.ceil(len(cipher) / 100), math.floor(len(cipher) * 3 / 100)
+    count = min(most, max(least, round(len(cipher) * rng.uniform(0.01, 0.03))))
     positions = sorted(rng.sample(range(len(cipher)), count))
     received = list(cipher)
     for p in positions:
@@ -328,13 +334,42 @@ def make_set(build, language, rng, out):
     print("%s: %d messages" % (path, len(rows)))
 
 
+def check_set(build, path):
+    """Complaints about the messages of the set at path, one a line."""
+    complaints = []
+    with open(path, encoding="ascii") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+    for name, letters, key, _, garbled, received, plain, at, crib, _ in rows:
+        positions = [int(p) for p in garbled.split(",")]
+        cipher = encipher(build, key, plain)
+        differ = [i for i, (a, b) in enumerate(zip(cipher, received)) if a != b]
+        at = int(at)
+        if not len(plain) == len(cipher) == len(received) == int(letters):
+            complaints.append("%s: not %s letters" % (name, letters))
+        elif differ != positions or not len(plain) <= 100 * len(positions) <= 3 * len(plain):
+            complaints.append("%s: garbled at %s, not at %s" % (name, differ, garbled))
+        if len(crib) != 14 or plain[at:at + 14] != crib or any(at <= p < at + 14 for p in positions):
+            complaints.append("%s: the crib %s at %d" % (name, crib, at))
+    return complaints, len(rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Makes the traffic-like message sets.")
     parser.add_argument("build", help="the build folder with zelvok")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "traffic"))
     parser.add_argument("--seed", type=int, default=1943)
     parser.add_argument("--languages", default="de,en")
+    parser.add_argument("--check", action="store_true", help="check the sets, make nothing")
     args = parser.parse_args()
+    if args.check:
+        failed = False
+        for language in args.languages.split(","):
+            complaints, count = check_set(args.build, os.path.join(args.out, language + ".tsv"))
+            print("%s: %d messages, %d wrong" % (language, count, len(complaints)))
+            for c in complaints:
+                print("  " + c)
+            failed = failed or bool(complaints)
+        sys.exit(1 if failed else 0)
     os.makedirs(args.out, exist_ok=True)
     for language in args.languages.split(","):
         make_set(args.build, language, random.Random("%d-%s" % (args.seed, language)), args.out)
