@@ -103,12 +103,19 @@ def run(args, m):
             "score": score, "given": given, "key": key}
 
 
+def numbers(text):
+    try:
+        return {int(n) for n in text.split(",")}
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a list of numbers: %r" % text)
+
+
 def main():
     parser = argparse.ArgumentParser(description="zelvok-search on the traffic-like messages.")
     parser.add_argument("build", help="the build folder with zelvok and zelvok-search")
     parser.add_argument("--engine", choices=["ciphertext", "crib"], default="ciphertext")
     parser.add_argument("--language", choices=["de", "en"], default="de")
-    parser.add_argument("--lengths", help="only messages of these lengths, e.g. 60,80")
+    parser.add_argument("--lengths", type=numbers, help="only messages of these lengths, e.g. 60,80")
     parser.add_argument("--crib-length", type=int, default=14, help="letters of the crib, 1 to 14")
     parser.add_argument("--no-at", action="store_true", help="the crib's offset is not given")
     parser.add_argument("--rings-unknown", action="store_true", help="the rings are searched too")
@@ -124,8 +131,7 @@ def main():
 
     messages = read_set(os.path.join(args.sets, args.language + ".tsv"))
     if args.lengths:
-        wanted = {int(n) for n in args.lengths.split(",")}
-        messages = [m for m in messages if m["letters"] in wanted]
+        messages = [m for m in messages if m["letters"] in args.lengths]
     if args.only:
         wanted = set(args.only.split(","))
         messages = [m for m in messages if m["name"] in wanted]
