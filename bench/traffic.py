@@ -13,15 +13,15 @@ letters and digits, a word in camel case or one beginning with a dash are droppe
 is a stretch of consecutive sentences of one page, each page used once.
 
 The text is then written as the traffic was:
-  - capitals only; Ae, Oe, Ue for the umlauts, SS for sharp s, other accents dropped;
+  - capitals only; AE, OE, UE for the umlauts, SS for sharp s, other accents dropped;
   - each digit spelled out (German NULL EINS ZWO DREI VIER FUENF SECHS SIEBEN ACHT NEUN,
     English ZERO ONE TWO ... NINE), each a word of its own;
   - the clipped style: articles dropped at times (German DER DIE DAS ... EIN EINE, p 0.5;
     English THE p 0.7, A AN p 0.5), small filler words at times (p 0.3), and the common words
     and phrases of ABBREVIATIONS written short at times (p 0.6);
-  - important words doubled, as operators did: in most messages one or two long nouns
-    (German: a word written with a capital inside a sentence; English: any word of eight
-    letters or more) are sent twice;
+  - important words doubled, as operators did: in four messages of five one or two words of
+    eight letters or more (in German nouns alone, written with a capital inside a sentence)
+    are sent twice;
   - X between words; in one message of five the words run together, and in the rest a word
     boundary is dropped now and then (p 0.08);
   - cut to the message's length, in letters.
@@ -32,7 +32,8 @@ reception.
 Keys: ten plug pairs, reflector b or c, greek Beta or Gamma, three different rotors of I to
 VIII, every ring and window random. In every other message the right or the middle window is
 on a notch or one letter before it, so that the middle rotor steps (right) or double-steps
-(middle; the right window then on or before its own notch too) in the first letters.
+(middle; when it is one before its notch, the right window is on or before its own) in the
+first letters. The notch column says which: right-on, right-before, middle-on, middle-before.
 
 For each message a crib: 14 letters of the plaintext at a random offset where none of the
 ciphertext's letters is garbled.
