@@ -116,6 +116,9 @@ expect_refusal "a share of another search" \
     "zelvok-search: other.out: share 3/4 is of a search with other arguments than run/share-1.out" \
     run/share-1.out run/share-2.out other.out run/share-4.out
 
+# The shares' times, for the record.
+tail -n +2 run/joblog | awk -F '\t' '{printf "share %s on %s: %.2f s, status %s\n", $1, $2, $4, $7}'
+
 if [ "$failures" -ne 0 ]; then
     for f in first.err second.err run/joblog; do echo "== $f"; cat "$f"; done
     echo "$failures parallel checks failed"

@@ -177,6 +177,11 @@ check "the merge job completed" grep -q "JobState=COMPLETED" <(scontrol show job
 check "the merged keys are those of the unsplit run" cmp whole.txt run/keys.txt
 check "each share kept its state file" test "$(ls run/share-*.state | wc -l)" -eq 4
 
+# The tasks' times, for the record (Slurm counts whole seconds).
+for k in 1 2 3 4; do
+    echo "task $k: $(scontrol show job "${job}_$k" | grep -o 'RunTime=[^ ]*')"
+done
+
 if [ "$failures" -ne 0 ]; then
     log_tail
     for f in slurm-*.out; do echo "== $f"; cat "$f"; done
