@@ -221,7 +221,11 @@ TEST(SearchCli, SharesMakeTheWholeRun)
     std::vector<std::string> merged;
     for (const char* part : {"--part=1/3", "--part=2/3", "--part=3/3"}) {
         std::istringstream in(run({part}));
-        for (std::string line; std::getline(in, line);)
+        // Each share's output begins with its share line.
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("#zelvok-search share ", 0), 0u) << line;
+        while (std::getline(in, line))
             merged.push_back(line);
     }
     std::vector<std::string> expected;
