@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <span>
+#include <string_view>
 #include <unistd.h>
 
 namespace zelvok::search {
