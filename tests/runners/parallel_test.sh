@@ -62,26 +62,32 @@ command='/usr/share/zelvok/zelvok-search-parallel -S one,two run 4 --jobs=1 --re
 check "README.md gives: $command" grep -qxF "    \$ $command" "$source_dir/README.md"
 command=${command//\/usr\/share\/zelvok/$source_dir/runners}
 
-# The zelvok-search of share K, once it has run for the seconds given: the one whose state file is
-# this run's share-K.state (ssh, here as on a real host, leaves it no parent of this script).
-share_process() {  # K, seconds
-    local pid _
-    for _ in $(seq 400); do
-        pid=$(pgrep -f -- "^zelvok-search .*--state.$scratch/run/share-$1\\.state( |$)" || true)
-        if [ -n "$pid" ]; then
-            sleep "$2"
-            echo "$pid"
-            return
-        fi
+# The zelvok-search of share K, once it has run for the processor time given (hundredths of a
+# second; a share takes some 230 on one thread), whatever else the machine is doing: the one
+# whose state file is this run's share-K.state (ssh, here as on a real host, leaves it no
+# parent of this script).
+share_process() {  # K, hundredths of a second
+    local pid= ticks _ stat
+    for _ in $(seq 600); do
+        pid=$(pgrep -f -- "^zelvok-search .*--state.$scratch/run/share-$1\\.state( |\$)" || true)
+        [ -z "$pid" ] || break
         sleep 0.05
     done
+    ticks=$(getconf CLK_TCK)
+    while [ -n "$pid" ] && stat=$(cat "/proc/$pid/stat" 2>/dev/null); do
+        # Fields 14 and 15, after the name in parentheses: user and system time in ticks.
+        read -ra stat <<<"${stat##*) }"
+        [ $(((stat[11] + stat[12]) * 100 / ticks)) -lt "$2" ] || break
+        sleep 0.02
+    done
+    echo "$pid"
 }
 
 eval "$command" 2>first.err &
 runner=$!
-killed=$(share_process 2 0.5)
+killed=$(share_process 2 50)
 check "share 2 was killed with SIGKILL mid-run" kill -KILL "$killed"
-stopped=$(share_process 3 1.5)
+stopped=$(share_process 3 120)
 check "share 3 was stopped with SIGTERM mid-run" kill -TERM "$stopped"
 status=0
 wait "$runner" || status=$?

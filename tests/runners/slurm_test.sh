@@ -150,7 +150,7 @@ check "the array and the merge are submitted" test -n "$job" -a -n "$merge_job"
 # A task is requeued while it runs, as a failing node or a preemption does: it is stopped
 # (SIGTERM, the state saved) and starts again from its state file.
 requeued=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     if [ "$(squeue -h -j "${job}_2" -o %T 2>/dev/null)" = RUNNING ]; then
         sleep 1
         scontrol requeue "${job}_2" && requeued=yes
@@ -162,12 +162,12 @@ check "task 2 was requeued while it ran" test "$requeued" = yes
 
 # Slurm holds a requeued job for two minutes before it may start again; this test does not
 # wait that long.
-for _ in $(seq 50); do
+for _ in $(seq 100); do
     [ "$(squeue -h -j "${job}_2" -o %T 2>/dev/null)" = PENDING ] && break
     sleep 0.1
 done
 scontrol update JobId="${job}_2" StartTime=now
-for _ in $(seq 600); do
+for _ in $(seq 1500); do
     [ -z "$(squeue -h -j "$job,$merge_job" 2>/dev/null)" ] && break
     sleep 0.2
 done
