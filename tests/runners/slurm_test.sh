@@ -25,6 +25,8 @@ for p in munged mungekey munge slurmctld slurmd sbatch squeue scontrol scancel p
 done
 [ "$(id -u)" -eq 0 ] || not_here "its daemons need root, and this runs as $(id -un)"
 
+# Each daemon runs under a time limit too, so that none outlives a test that is killed outright.
+limit=(timeout 900)
 scratch=$(mktemp -d)
 # munged wants every folder above its socket open to all.
 chmod 755 "$scratch"
@@ -56,8 +58,8 @@ log_tail() {
 mungekey -c -k "$scratch/munge.key"
 chmod 600 "$scratch/munge.key"
 socket=$scratch/munge.socket
-munged -F -f --socket="$socket" --key-file="$scratch/munge.key" --pid-file="$scratch/munged.pid" \
-    --seed-file="$scratch/munged.seed" --log-file="$scratch/munged.log" \
+"${limit[@]}" munged -F -f --socket="$socket" --key-file="$scratch/munge.key" \
+    --pid-file="$scratch/munged.pid" --seed-file="$scratch/munged.seed" --log-file="$scratch/munged.log" \
     >>"$scratch/munged.log" 2>&1 &
 daemons+=($!)
 for _ in $(seq 50); do
@@ -107,9 +109,9 @@ KillWait=5
 NodeName=zelvoktest1 NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN
 PartitionName=test Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 CONF
-slurmctld -D -f "$SLURM_CONF" >>"$scratch/slurmctld.log" 2>&1 &
+"${limit[@]}" slurmctld -D -f "$SLURM_CONF" >>"$scratch/slurmctld.log" 2>&1 &
 daemons+=($!)
-slurmd -D -N zelvoktest1 -f "$SLURM_CONF" >>"$scratch/slurmd.log" 2>&1 &
+"${limit[@]}" slurmd -D -N zelvoktest1 -f "$SLURM_CONF" >>"$scratch/slurmd.log" 2>&1 &
 daemons+=($!)
 for _ in $(seq 100); do
     [ "$(sinfo -h -n zelvoktest1 -o %t 2>/dev/null)" = idle ] && break
