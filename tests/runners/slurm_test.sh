@@ -59,7 +59,8 @@ mungekey -c -k "$scratch/munge.key"
 chmod 600 "$scratch/munge.key"
 socket=$scratch/munge.socket
 "${limit[@]}" munged -F -f --socket="$socket" --key-file="$scratch/munge.key" \
-    --pid-file="$scratch/munged.pid" --seed-file="$scratch/munged.seed" --log-file="$scratch/munged.log" \
+    --pid-file="$scratch/munged.pid" --seed-file="$scratch/munged.seed" \
+    --log-file="$scratch/munged.log" \
     >>"$scratch/munged.log" 2>&1 &
 daemons+=($!)
 for _ in $(seq 50); do
@@ -145,7 +146,8 @@ done
 job=
 eval "${submit//\/usr\/share\/zelvok/$source_dir/runners}"
 jobs+=("$job")
-merge_job=$(eval "${merge//\/usr\/share\/zelvok/$source_dir/runners}" | sed -n 's/^Submitted batch job //p')
+merge_job=$(eval "${merge//\/usr\/share\/zelvok/$source_dir/runners}" |
+    sed -n 's/^Submitted batch job //p')
 jobs+=("$merge_job")
 check "the array and the merge are submitted" test -n "$job" -a -n "$merge_job"
 
