@@ -4,6 +4,8 @@
 #include "zelvok/machine.h"
 #include "zelvok/settings.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +85,21 @@ inline void random_wheels(machine& key, std::mt19937& random, bool on_notch, boo
             window -= static_cast<int>(random() % 2);
         key.position[static_cast<std::size_t>(slot)] =
             static_cast<std::uint8_t>((window + 26) % 26);
+    }
+}
+
+// Plugs `pairs` pairs of letters drawn at random into the key's plugboard, which must be empty.
+inline void random_plugs(machine& key, std::mt19937& random, int pairs)
+{
+    std::array<int, 26> letters;
+    for (int i = 0; i < 26; ++i)
+        letters[static_cast<std::size_t>(i)] = i;
+    std::shuffle(letters.begin(), letters.end(), random);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(pairs); ++p) {
+        auto a = static_cast<std::uint8_t>(letters[2 * p]),
+             b = static_cast<std::uint8_t>(letters[2 * p + 1]);
+        key.plugboard[a] = b;
+        key.plugboard[b] = a;
     }
 }
 }  // namespace zelvok::bench

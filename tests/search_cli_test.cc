@@ -397,6 +397,32 @@ TEST(SearchCli, Estimate)
     EXPECT_EQ(r.out.substr(0, r.out.find(' ')), "6832705152");
 }
 
+// Every way out that writes standard output says once that it could not, with status 1.
+TEST(SearchCli, FullStandardOutput)
+{
+    const std::string crib_search[] = {"--crib=VONVONJLOOKSJH", "--at=0",
+                                       "--reflector=b",         "--greek=Beta",
+                                       "--rotors=II IV I",      "--rings=1 1 1 22"};
+    // clang-format off
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"--version"},
+        {"--estimate", "--crib=VONVONJLOOKSJH", "--at=0", "--rotors=II IV I", "--rings=1 1 1 22"},
+        {std::begin(crib_search), std::end(crib_search)},
+        {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=VJ??"},
+    };
+    // clang-format on
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        scratch_dir dir;
+        program_run run{{"zelvok-search", "--quiet"}, uboat_cipher, "", "/dev/full", dir.path()};
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        program_result r = run_program(run, ZELVOK_SEARCH_BIN);
+        EXPECT_EQ(r.err, "zelvok-search: cannot write standard output\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 // The search from the ciphertext alone on the U-264 message, its wheels and rings known and
 // the left window: 26 greek offsets (units), each with every middle and right window.
 const std::vector<std::string> no_crib_space = {"--reflector=b",    "--greek=Beta",

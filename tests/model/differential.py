@@ -1,6 +1,9 @@
 """Runs the built zelvok and the model on the same random cases and reports any difference.
 
-usage: differential.py ZELVOK [CASES] [SEED]"""
+usage: differential.py ZELVOK [CASES] [SEED]
+
+ZELVOK_TEST_WRAPPER, as in the tests in C++, runs the program under a checker or an emulator,
+which is given the name zelvok to find on a PATH that leads to the built program."""
 import concurrent.futures
 import os
 import random
@@ -10,6 +13,7 @@ import tempfile
 
 import zelvok_model as model
 
+WRAPPER = [w.encode() for w in os.environ.get("ZELVOK_TEST_WRAPPER", "").split()]
 NAMES = model.NAMES + ["beta", "GAMMA", "B", "iv", "IX", "x", "Beta\t"]
 
 
@@ -101,8 +105,8 @@ def run_one(zelvok, seed):
         for name, content in files.items():
             with open(os.path.join(d, name.decode()), "wb") as f:
                 f.write(content)
-        p = subprocess.run([b"zelvok"] + args, input=stdin, capture_output=True, cwd=d,
-                           executable=zelvok, timeout=60)
+        p = subprocess.run(WRAPPER + [b"zelvok"] + args, input=stdin, capture_output=True, cwd=d,
+                           executable=None if WRAPPER else zelvok, timeout=60)
         got_files = {}
         for name in os.listdir(d):
             with open(os.path.join(d, name), "rb") as f:
@@ -119,6 +123,8 @@ def main():
     zelvok = os.path.abspath(sys.argv[1])
     cases = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    if WRAPPER:
+        os.environ["PATH"] = os.path.dirname(zelvok) + os.pathsep + os.environ.get("PATH", "")
     with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         failures = [f for f in pool.map(run_one, [zelvok] * cases, range(seed, seed + cases),
                                         chunksize=20) if f]

@@ -1,0 +1,91 @@
+// The plugboard climb on its own: messages made from a text file, enciphered with random keys
+// (ten plug pairs, random wheels), some letters garbled as in transmission, and climbed with
+// every part of the key but the plugboard given. Found means that the climbed plugboard
+// deciphers the ungarbled message to its plaintext.
+//
+//   climb_bench TEXT [--count=N] [--length=L] [--garble=PERCENT] [--seed=S] [--language=de]
+//                    [--restarts=R]
+#include "bench/messages.h"
+#include "zelvok/cipher.h"
+#include "zelvok/search/climb.h"
+#include "zelvok/settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zelvok;
+using namespace zelvok::search;
+using bench::option;
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: %s TEXT [--count=N] [--length=L] [--garble=PERCENT] [--seed=S] "
+                     "[--language=de|en] [--restarts=R]\n",
+                     argv[0]);
+        return 1;
+    }
+    std::string text = bench::read_text(argv[1]);
+    int count = std::atoi(option(argc, argv, "--count", "100"));
+    auto length = static_cast<std::size_t>(std::atoi(option(argc, argv, "--length", "100")));
+    double garble = std::atof(option(argc, argv, "--garble", "0"));
+    unsigned seed = static_cast<unsigned>(std::atoi(option(argc, argv, "--seed", "1")));
+    int restarts = std::atoi(option(argc, argv, "--restarts", "3"));
+    const language_model* model = find_language(option(argc, argv, "--language", "de"));
+    if (!model || text.size() <= length) {
+        std::fprintf(stderr, "%s: no such language, or the text is too short\n", argv[0]);
+        return 1;
+    }
+    std::mt19937 random(seed);
+    plugboard_climber climber(*model, restarts);
+    int found = 0;
+    double seconds = 0;
+    for (int k = 0; k < count; ++k) {
+        machine key = start_machine;
+        bench::random_wheels(key, random, k % 2 == 1, k % 4 == 1, true);
+        bench::random_plugs(key, random, 10);
+        std::string plain = text.substr(random() % (text.size() - length), length);
+        std::vector<std::uint8_t> cipher, clean;
+        machine m = key;
+        for (char c : plain)
+            clean.push_back(static_cast<std::uint8_t>(encipher_char(m, c) - 'A'));
+        cipher = clean;
+        for (auto& c : cipher)
+            if (random() % 10000 < garble * 100)
+                c = static_cast<std::uint8_t>((c + 1 + random() % 25) % 26);
+        machine wheels = key;
+        wheels.plugboard = identity_board();
+        std::vector<letter_table> scramblers;
+        auto position = wheels.position;
+        for (std::size_t i = 0; i < length; ++i) {
+            step_rotors(wheels, position);
+            scramblers.push_back(scrambler(wheels, position));
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        int score = 0;
+        letter_table board = climber.climb(scramblers, cipher, identity_board(), 0, score);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::vector<std::uint8_t> out(length);
+        plugboard_climber::decipher(scramblers, clean, board, out);
+        std::size_t right = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            right += out[i] == plain[i] - 'A';
+        found += right == length;
+        int truth = 0;
+        {
+            std::vector<std::uint8_t> t(length);
+            plugboard_climber::decipher(scramblers, cipher, key.plugboard, t);
+            truth = zelvok::search::score(*model, t);
+        }
+        std::printf("%d\t%s\t%zu/%zu\t%d\t%d\n", k + 1, right == length ? "yes" : "no", right,
+                    length, score, truth);
+    }
+    std::printf("found %d of %d at %zu letters, %.1f%% garbled: %.2f ms a climb\n", found, count,
+                length, garble, 1000 * seconds / count);
+    return 0;
+}
