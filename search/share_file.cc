@@ -152,6 +152,7 @@ private:
 
 class merge {
 public:
+    merge(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
     void read_file(const std::string& path);
     int finish();
 
@@ -160,6 +161,8 @@ private:
     bool accept_header(const std::string& name, const share_header& h);
     void offer(key_line line);
 
+    std::FILE* out_;
+    std::FILE* err_;
     bool failed_ = false;
     bool have_first_ = false;
     share_header first_;
@@ -170,12 +173,12 @@ private:
 
 void merge::refuse(const std::string& name, const char* format, ...)
 {
-    std::fprintf(stderr, "zelvok-search: %s: ", name.c_str());
+    std::fprintf(err_, "zelvok-search: %s: ", name.c_str());
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vfprintf(err_, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::fputc('\n', err_);
     failed_ = true;
 }
 
@@ -336,18 +339,17 @@ int merge::finish()
         }
         add_gap(next, first_.parts + 1);
         if (count > 0) {
-            std::fprintf(stderr, "zelvok-search: missing share%s %s of %llu\n",
-                         count == 1 ? "" : "s", missing.c_str(),
-                         static_cast<unsigned long long>(first_.parts));
+            std::fprintf(err_, "zelvok-search: missing share%s %s of %llu\n", count == 1 ? "" : "s",
+                         missing.c_str(), static_cast<unsigned long long>(first_.parts));
             failed_ = true;
         }
     }
     if (failed_ || !have_first_)
         return 1;
     for (const key_line& l : best_)
-        std::printf("%s\n", l.text.c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("zelvok-search: cannot write standard output\n", stderr);
+        std::fprintf(out_, "%s\n", l.text.c_str());
+    if (std::fflush(out_) != 0 || std::ferror(out_)) {
+        std::fputs("zelvok-search: cannot write standard output\n", err_);
         return 1;
     }
     return best_.empty() ? 2 : 0;
@@ -391,9 +393,9 @@ std::string share_line(const share_header& h, std::size_t keys)
     return line;
 }
 
-int merge_shares(const std::vector<std::string>& files)
+int merge_shares(const std::vector<std::string>& files, std::FILE* out, std::FILE* err)
 {
-    merge m;
+    merge m(out, err);
     for (const std::string& f : files)
         m.read_file(f);
     return m.finish();

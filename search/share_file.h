@@ -10,6 +10,7 @@
 #include "zelvok/search/engine.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,11 @@ struct share_header {
 [[nodiscard]] std::string share_line(const share_header& header, std::size_t keys);
 
 // Reads the shares' outputs in files ("-" for standard input; a file may hold several shares,
-// one after the other) and prints on standard output what the whole run prints: the best
-// `top` key lines, best first, each decipherment once. Returns the exit status: 0 when a key
-// was printed, 2 when none, 1, printing no key, when a file cannot be read or is not whole
-// shares of the search of the first share read, when a share comes twice or one is missing
-// (each said on standard error).
-[[nodiscard]] int merge_shares(const std::vector<std::string>& files);
+// one after the other) and prints to out what the whole run prints: the best `top` key lines,
+// best first, each decipherment once. Returns the exit status: 0 when a key was printed, 2
+// when none, 1, printing no key, when a file cannot be read or is not whole shares of the
+// search of the first share read, when a share comes twice or one is missing (each said on
+// err, "zelvok-search: FILE: ...").
+[[nodiscard]] int merge_shares(const std::vector<std::string>& files, std::FILE* out,
+                               std::FILE* err);
 }  // namespace zelvok::search
