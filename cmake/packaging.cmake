@@ -159,7 +159,10 @@ did: a plugboard, a thin reflector, a fourth rotor that never moves and
 three stepping rotors with the double step. It runs as an interactive
 console, as a filter, or on files, and reads a whole setting from one line.
 zelvok-search finds the keys that turn a known piece of plaintext, a crib,
-into the ciphertext under it.]])
+into the ciphertext under it, or searches from the ciphertext alone; job
+scripts split its search over machines with GNU parallel or Slurm.]])
+# The job scripts' runners.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel, slurm-client")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -8,6 +8,7 @@
 namespace zelvok::search {
 const char help_text[] =
     "Usage: zelvok-search [OPTION]... [CIPHERTEXT]\n"
+    "  or:  zelvok-search --merge FILE...\n"
     "Find the keys that turn a known piece of plaintext (a crib) into the ciphertext,\n"
     "or without a crib the keys whose decipherment reads best in the language.\n"
     "CIPHERTEXT is a file; without it, or when it is -, the ciphertext is read from\n"
@@ -27,6 +28,8 @@ const char help_text[] =
     "  --top=N            print the N best keys (default 1)\n"
     "  --jobs=N           threads (default: every processor)\n"
     "  --part=K/N         search only share K of N of the key space\n"
+    "  --merge            print what the whole run prints from the outputs of its\n"
+    "                     shares, the FILEs, once every share is there\n"
     "  --estimate         print the size of the key space and the expected time\n"
     "  --state=FILE       without a crib: save where the search is to FILE (every\n"
     "                     minute and on Ctrl-C) and go on from there when FILE exists\n"
@@ -78,15 +81,29 @@ enum option_id : int {
     o_estimate,
     o_state,
     o_quiet,
+    o_merge,
 };
 
 constexpr option_spec options[] = {
-    {"crib", 1, o_crib},         {"at", 1, o_at},           {"reflector", 1, o_reflector},
-    {"greek", 1, o_greek},       {"rotors", 1, o_rotors},   {"rings", 1, o_rings},
-    {"windows", 1, o_windows},   {"plugs", 1, o_plugs},     {"language", 1, o_language},
-    {"top", 1, o_top},           {"jobs", 1, o_jobs},       {"part", 1, o_part},
-    {"estimate", 0, o_estimate}, {"quiet", 0, o_quiet},     {"state", 1, o_state},
-    {"help", 0, o_help},         {"version", 0, o_version}, {nullptr, 0, 0},
+    {"crib", 1, o_crib},
+    {"at", 1, o_at},
+    {"reflector", 1, o_reflector},
+    {"greek", 1, o_greek},
+    {"rotors", 1, o_rotors},
+    {"rings", 1, o_rings},
+    {"windows", 1, o_windows},
+    {"plugs", 1, o_plugs},
+    {"language", 1, o_language},
+    {"top", 1, o_top},
+    {"jobs", 1, o_jobs},
+    {"part", 1, o_part},
+    {"estimate", 0, o_estimate},
+    {"quiet", 0, o_quiet},
+    {"state", 1, o_state},
+    {"help", 0, o_help},
+    {"version", 0, o_version},
+    {"merge", 0, o_merge},
+    {nullptr, 0, 0},
 };
 
 std::string of_space(space_result r) { return message(r); }
@@ -147,6 +164,7 @@ std::string apply(command& c, int id, std::string_view value)
             return "bad --part " + quoted(value) + " (K/N with 1 <= K <= N)";
         c.part = static_cast<std::uint64_t>(k);
         c.parts = static_cast<std::uint64_t>(n);
+        c.has_part = true;
         return {};
     }
     case o_estimate:
@@ -190,12 +208,15 @@ command parse_command_line(int argc, char** argv)
     command c;
     c.language = find_language("de");
     c.jobs = processors();
-    bool have_input = false;
     option_scanner scan;
     scanner_init(scan, argc, argv, options);
     // The scanner stops at each operand; the search takes one operand anywhere among the
     // options, and after "--" only operands.
     bool operands_only = false;
+    // --merge takes any number of files and no other option.
+    bool merge = false;
+    std::string other_option;
+    std::vector<std::string> operands;
     while (scan.next_index < argc) {
         int before = scan.next_index;
         int r = operands_only ? -1 : scanner_next(scan);
@@ -207,23 +228,35 @@ command parse_command_line(int argc, char** argv)
             }
             if (scan.next_index >= argc)
                 break;
-            std::string_view arg = argv[scan.next_index++];
-            if (have_input) {
-                c.error = "too many operands: " + quoted(arg);
-                return c;
-            }
-            c.input = arg;
-            have_input = true;
+            operands.emplace_back(argv[scan.next_index++]);
             continue;
         }
         if (r == '?' || r == ':' || r == ';') {
             c.error = refusal(r, scan.text);
             return c;
         }
+        if (r == o_merge) {
+            merge = true;
+            continue;
+        }
+        if (other_option.empty())
+            other_option = "--" + std::string(scan.long_name);
         c.error = apply(c, r, scan.text);
         if (!c.error.empty() || c.what == action::help || c.what == action::version)
             return c;
     }
+    if (merge && !other_option.empty())
+        c.error = "--merge takes the shares' files and no other option: " + other_option;
+    else if (merge && operands.empty())
+        c.error = "--merge needs the shares' files";
+    else if (merge)
+        c.what = action::merge;
+    else if (operands.size() > 1)
+        c.error = "too many operands: " + quoted(operands[1]);
+    if (merge)
+        c.merge_files = std::move(operands);
+    else if (!operands.empty())
+        c.input = operands[0];
     return c;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace zelvok::search {
-enum class action { search, estimate, help, version };
+enum class action { search, estimate, merge, help, version };
 
 struct command {
     action what = action::search;
@@ -17,14 +17,16 @@ struct command {
     std::size_t top = 1;
     int jobs = 1;
     std::uint64_t part = 1, parts = 1;  // share `part` of `parts`, counted from 1
+    bool has_part = false;              // --part given: the output begins with a share line
     bool has_crib = false;
     std::string crib_text;
     std::uint64_t at = 0;  // the crib's offset, when has_at
     bool has_at = false;
     bool quiet = false;
-    std::string input = "-";  // the ciphertext's file, "-" for standard input
-    std::string state_path;   // --state: the checkpoint of a search without a crib
-    std::string error;        // when not empty, what is wrong, for a message
+    std::string input = "-";               // the ciphertext's file, "-" for standard input
+    std::string state_path;                // --state: the checkpoint of a search without a crib
+    std::vector<std::string> merge_files;  // --merge: the shares' outputs
+    std::string error;                     // when not empty, what is wrong, for a message
 };
 
 // Reads the options, in any order with the operand; the first wrong one, or -h or -v, ends

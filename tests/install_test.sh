@@ -31,6 +31,9 @@ for f in bin/zelvok share/man/man1/zelvok.1.gz share/bash-completion/completions
          share/doc/zelvok/copyright share/doc/zelvok/changelog.gz; do
     check "$f is installed" test -f "$scratch/p/$f"
 done
+for f in share/zelvok/zelvok-search-parallel share/zelvok/zelvok-search-slurm; do
+    check "$f is installed, executable" test -x "$scratch/p/$f"
+done
 check "the installed zelvok runs" test "$(echo HELLO | "$scratch/p/bin/zelvok" -f)" = ILBDA
 check "the manual page names version $version" \
     grep -q "^\.Os zelvok $version\$" <(gzip -dc "$scratch/p/share/man/man1/zelvok.1.gz")

@@ -221,7 +221,11 @@ TEST(SearchCli, SharesMakeTheWholeRun)
     std::vector<std::string> merged;
     for (const char* part : {"--part=1/3", "--part=2/3", "--part=3/3"}) {
         std::istringstream in(run({part}));
-        for (std::string line; std::getline(in, line);)
+        // Each share's output begins with its share line.
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("#zelvok-search share ", 0), 0u) << line;
+        while (std::getline(in, line))
             merged.push_back(line);
     }
     std::vector<std::string> expected;
@@ -232,6 +236,146 @@ TEST(SearchCli, SharesMakeTheWholeRun)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(merged, expected);
     check_keys(whole_keys, uboat_cipher, "VONVONJLOO");
+}
+
+// A short crib over a small space, which leaves many keys, in shares.
+const std::vector<std::string> merge_space = {
+    "--crib=VONVONJLOO", "--at=0",          "--reflector=b", "--greek=Beta",
+    "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??"};
+
+program_result search_to(const scratch_dir& dir, std::vector<std::string> args,
+                         const std::string& out, const std::string& cipher = uboat_cipher)
+{
+    program_run run{{"zelvok-search", "--quiet"}, cipher, "", dir.file(out), dir.path()};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    return run_program(run, ZELVOK_SEARCH_BIN);
+}
+
+program_result merge_in(const scratch_dir& dir, std::vector<std::string> files)
+{
+    program_run run{{"zelvok-search", "--merge"}, "", "", "", dir.path()};
+    run.args.insert(run.args.end(), files.begin(), files.end());
+    return run_program(run, ZELVOK_SEARCH_BIN);
+}
+
+std::vector<std::string> with(std::vector<std::string> args, std::vector<std::string> more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(SearchCli, MergedSharesPrintTheWholeRun)
+{
+    // With --top the shares' best lines are more than the whole run's; with every key, keys
+    // that two shares find alike are printed once. In any order of the files, or all shares
+    // in one file, the merge prints the whole run's output byte for byte.
+    for (const char* top : {"--top=3", "--top=10000"}) {
+        SCOPED_TRACE(top);
+        scratch_dir dir;
+        program_result whole = search_to(dir, with(merge_space, {top}), "whole");
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        std::string all;
+        for (const char* k : {"1", "2", "3"}) {
+            program_result r =
+                search_to(dir, with(merge_space, {top, std::string("--part=") + k + "/3"}), k);
+            ASSERT_TRUE(r.status == 0 || r.status == 2) << r.err;
+            std::string out = read_file(dir.file(k));
+            EXPECT_EQ(out.rfind(std::string("#zelvok-search share ") + k + "/3 search ", 0), 0u)
+                << out;
+            all += out;
+        }
+        write_file(dir.file("all"), all);
+        for (const auto& files :
+             std::vector<std::vector<std::string>>{{"1", "2", "3"}, {"3", "1", "2"}, {"all"}}) {
+            program_result m = merge_in(dir, files);
+            EXPECT_EQ(m.err, "");
+            EXPECT_EQ(m.status, 0);
+            EXPECT_EQ(m.out, read_file(dir.file("whole")));
+        }
+    }
+    // A share's line says so also when it found no key; the merge of none prints none.
+    scratch_dir dir;
+    std::vector<std::string> none = {"--crib=VONVONJLOOKSJHFFTTTEINSEI",
+                                     "--at=0",
+                                     "--reflector=b",
+                                     "--greek=Beta",
+                                     "--rotors=I II III",
+                                     "--rings=1 1 1 ?"};
+    program_result r = search_to(dir, with(none, {"--part=1/1"}), "s");
+    EXPECT_EQ(r.status, 2);
+    std::string out = read_file(dir.file("s"));
+    EXPECT_EQ(out.substr(out.size() - 14), " top 1 keys 0\n") << out;
+    program_result m = merge_in(dir, {"s"});
+    EXPECT_EQ(m.out, "");
+    EXPECT_EQ(m.err, "");
+    EXPECT_EQ(m.status, 2);
+    // --estimate prints no share line.
+    program_result e = search_to(dir, with(none, {"--part=1/2", "--estimate"}), "e");
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(read_file(dir.file("e")).find("#zelvok-search"), std::string::npos);
+}
+
+TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
+{
+    scratch_dir dir;
+    const std::vector<std::string> space = with(merge_space, {"--top=3"});
+    // Share 3 holds no key, share 2 three.
+    for (const char* k : {"1", "2", "3"})
+        ASSERT_NE(search_to(dir, with(space, {std::string("--part=") + k + "/3"}), k).status, 1);
+    // Share 2 of other searches: another window, another message, another split, another --top.
+    std::vector<std::string> other = space;
+    other[6] = "--windows=VK??";
+    ASSERT_NE(search_to(dir, with(other, {"--part=2/3"}), "other_arguments").status, 1);
+    std::string message = uboat_cipher;
+    message.back() = message.back() == 'A' ? 'B' : 'A';
+    ASSERT_NE(search_to(dir, with(space, {"--part=2/3"}), "other_message", message).status, 1);
+    ASSERT_NE(search_to(dir, with(space, {"--part=2/4"}), "other_split").status, 1);
+    ASSERT_EQ(search_to(dir, with(merge_space, {"--top=2", "--part=2/3"}), "other_top").status, 0);
+    const std::string two = read_file(dir.file("2"));
+    ASSERT_EQ(std::count(two.begin(), two.end(), '\n'), 4) << two;
+    write_file(dir.file("cut_line"), two.substr(0, two.rfind('\n', two.size() - 2) + 1));
+    write_file(dir.file("no_end"), two.substr(0, two.size() - 1));
+    write_file(dir.file("keys_only"), two.substr(two.find('\n') + 1));
+    write_file(dir.file("empty"), "");
+    std::string edited = two;
+    edited.insert(edited.find("\tVONVON") + 1, "x");  // a decipherment not in capitals
+    write_file(dir.file("bad_key"), edited);
+    std::string header = two.substr(0, two.find('\n') + 1);
+    write_file(dir.file("bad_header"), two + header.substr(0, 30) + "\n");
+
+    const std::string missing_2 = "zelvok-search: missing share 2 of 3\n";
+    // clang-format off
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::string err;
+    } cases[] = {
+        {"missing_share",   {"1", "3"},                    missing_2},
+        {"missing_shares",  {"2"},                         "zelvok-search: missing shares 1, 3 of 3\n"},
+        {"other_arguments", {"1", "other_arguments", "3"}, "zelvok-search: other_arguments: share 2/3 is of a search with other arguments than 1\n" + missing_2},
+        {"other_message",   {"1", "other_message", "3"},   "zelvok-search: other_message: share 2/3 is of another message than 1\n" + missing_2},
+        {"other_split",     {"1", "other_split", "3"},     "zelvok-search: other_split: share 2/4 is of a split into 4 shares, 1 of one into 3\n" + missing_2},
+        {"other_top",       {"1", "other_top", "3"},       "zelvok-search: other_top: share 2/3 keeps the best 2 keys, 1 the best 3\n" + missing_2},
+        {"twice",           {"1", "2", "3", "2"},          "zelvok-search: 2: share 2/3 comes twice (also in 2)\n"},
+        {"cut_line",        {"1", "cut_line", "3"},        "zelvok-search: cut_line: share 2/3 is cut short: 2 of its 3 key lines\n" + missing_2},
+        {"no_line_end",     {"1", "no_end", "3"},          "zelvok-search: no_end: share 2/3 is cut short: its last line has no line end\n" + missing_2},
+        {"keys_only",       {"1", "keys_only", "3"},       "zelvok-search: keys_only: not the output of a share (no share line at its start)\n" + missing_2},
+        {"empty",           {"1", "empty", "3"},           "zelvok-search: empty: empty, not the output of a share\n" + missing_2},
+        {"bad_key_line",    {"1", "bad_key", "3"},         "zelvok-search: bad_key: line 2 of share 2/3 is not a key line\n" + missing_2},
+        {"bad_share_line",  {"1", "bad_header", "3"},      "zelvok-search: bad_header: line 5 is a damaged share line\n"},
+        {"no_such_file",    {"1", "2", "3", "nothere"},    "zelvok-search: nothere: cannot open\n"},
+        {"endless_file",    {"/dev/zero"},                 "zelvok-search: /dev/zero: line 1 is longer than any line of a share\n"},
+        {"no_files",        {},                            "zelvok-search: --merge needs the shares' files\n"},
+        {"other_option",    {"--top=3", "1", "2", "3"},    "zelvok-search: --merge takes the shares' files and no other option: --top\n"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_result r = merge_in(dir, c.files);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+    }
 }
 
 TEST(SearchCli, NoKeyFitsTheCrib)
