@@ -10,7 +10,10 @@ bool better(const found_key& a, const found_key& b)
 {
     if (a.score != b.score)
         return a.score > b.score;
-    return format_line(a.key).view() < format_line(b.key).view();
+    auto x = format_line(a.key), y = format_line(b.key);
+    if (x.view() != y.view())
+        return x.view() < y.view();
+    return a.offset < b.offset;
 }
 
 std::string decipherment(machine key, std::span<const std::uint8_t> cipher)

@@ -18,7 +18,8 @@ struct found_key {
     std::string plain;       // the whole decipherment, capitals
 };
 
-// Better keys come first: a higher score, then the smaller configuration line.
+// Better keys come first: a higher score, then the smaller configuration line, then the
+// smaller crib offset.
 [[nodiscard]] bool better(const found_key& a, const found_key& b);
 
 // The decipherment of the message's letters (0..25) under a key, in capitals.
