@@ -14,6 +14,7 @@
 #include "bench/messages.h"
 #include "zelvok/cipher.h"
 #include "zelvok/search/language.h"
+#include "zelvok/search/wheels.h"
 #include "zelvok/settings.h"
 
 #include <cmath>
@@ -29,19 +30,15 @@ using namespace zelvok;
 using namespace zelvok::search;
 
 namespace {
-int mod26(int v) { return ((v % 26) + 26) % 26; }
-
 // The middle and left offsets (window less ring) after each key press.
-void offsets(machine m, std::size_t length, std::vector<int>& middle, std::vector<int>& left)
+void offsets(const machine& m, std::size_t length, std::vector<int>& middle, std::vector<int>& left)
 {
     middle.clear();
     left.clear();
-    auto position = m.position;
-    for (std::size_t t = 0; t < length; ++t) {
-        step_rotors(m, position);
+    walk_windows(m.slot, m.position, length, [&](std::size_t, const auto& position, bool, bool) {
         middle.push_back(mod26(position[3] - m.ring[3]));
         left.push_back(mod26(position[2] - m.ring[2]));
-    }
+    });
 }
 }  // namespace
 

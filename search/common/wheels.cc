@@ -32,4 +32,16 @@ letter_table around_right(const rotor_spec& right_rotor, int right, const letter
     }
     return out;
 }
+
+right_passes::right_passes(const rotor_spec& right_rotor)
+{
+    for (std::size_t d = 0; d < in_.size(); ++d)
+        for (std::size_t x = 0; x < 26; ++x) {
+            auto offset = static_cast<int>(d), signal = static_cast<int>(x);
+            in_[d][x] =
+                static_cast<std::uint8_t>(through_slot(0, offset, right_rotor.forward, signal));
+            back_[d][x] =
+                static_cast<std::uint8_t>(through_slot(0, offset, right_rotor.inverse, signal));
+        }
+}
 }  // namespace zelvok::search

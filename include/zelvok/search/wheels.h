@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zelvok::search {
 // v modulo 26, in 0..25 for any v.
@@ -42,4 +43,22 @@ constexpr void walk_windows(const std::array<std::uint8_t, 5>& slots,
 // offsets).
 [[nodiscard]] letter_table around_right(const rotor_spec& right_rotor, int right,
                                         const letter_table& inner);
+
+// The right rotor's two passes at each of its 26 offsets, worked out once, for building many
+// pairings around one right rotor: around(right, inner, out) writes what
+// around_right(right_rotor, right, inner) returns, with table lookups alone.
+class right_passes {
+public:
+    explicit right_passes(const rotor_spec& right_rotor);
+    void around(int right, const letter_table& inner, std::span<std::uint8_t, 26> out) const
+    {
+        const letter_table& in = in_[static_cast<std::size_t>(right)];
+        const letter_table& back = back_[static_cast<std::size_t>(right)];
+        for (std::size_t x = 0; x < out.size(); ++x)
+            out[x] = back[inner[in[x]]];
+    }
+
+private:
+    std::array<letter_table, 26> in_, back_;  // by offset: a signal's way in, and back out
+};
 }  // namespace zelvok::search
