@@ -67,6 +67,8 @@ public:
     [[nodiscard]] int shaken() const { return shaken_; }
 
 private:
+    [[nodiscard]] mr_plan make_plan(const wheel_order& order) const;
+
     const language_model* model_;
     ciphertext_space space_;
     std::vector<std::uint8_t> cipher_;
@@ -105,6 +107,16 @@ public:
     void scramblers_of(unit_worker& w, std::uint32_t state) const;
 
 private:
+    // A state's choice for the left rotor, and for the middle and right rotors.
+    struct choice {
+        const slot_entry& left;
+        const mr_entry& middle_right;
+    };
+    [[nodiscard]] choice choice_of(std::uint32_t state) const
+    {
+        return {set_->left()[state / plan_->entries.size()],
+                plan_->entries[state % plan_->entries.size()]};
+    }
     const letter_table& pairing_at(const slot_entry& l, const mr_entry& e, std::size_t i) const;
     int text_score(std::uint32_t state, const letter_table& board) const;
 

@@ -74,6 +74,11 @@ mr_plan plan_middle_right(const wheel_order& order, std::uint32_t rings_m, std::
 {
     mr_plan plan;
     auto schedule_of = schedules(order, windows_m, windows_r, length, plan);
+    // The right rotor moves the same from any window; from A its window counts the moves.
+    plan.right_steps.resize(length);
+    walk_windows(order, {}, length, [&](std::size_t press, const auto& position, bool, bool) {
+        plan.right_steps[press] = position[4];
+    });
     // Rings and windows that differ by the same amounts and share a schedule give the same
     // letters: the first of them stands for all.
     std::vector<bool> seen(plan.middle_steps.size() * letters * letters);

@@ -26,11 +26,13 @@ struct mr_entry {
 };
 
 // The choices for one pair of middle and right rotors, and their schedules: middle_steps[s][i]
-// and left_steps[s][i] are the moves of the middle and left rotors by key press i, modulo 26
-// (each press moves the windows before its letter goes through).
+// and left_steps[s][i] are the moves of the middle and left rotors by key press i, right_steps[i]
+// those of the right rotor, each modulo 26 (each press moves the windows before its letter goes
+// through).
 struct mr_plan {
     std::vector<mr_entry> entries;
     std::vector<std::vector<std::uint8_t>> middle_steps, left_steps;
+    std::vector<std::uint8_t> right_steps;
 };
 
 // The plan for the middle and right rotors of a wheel order, for a message of `length` letters:

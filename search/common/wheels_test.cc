@@ -23,7 +23,7 @@ TEST(WheelsTest, PairingIsTheScramblerAtRingsOne)
                 std::array<std::uint8_t, 5> position{};
                 for (std::size_t s = 1; s < 5; ++s)
                     position[s] = static_cast<std::uint8_t>(
-                        s == slot ? v : (v * static_cast<int>(2 * s + 5) + 3) % 26);
+                        s == slot ? v : mod26(v * static_cast<int>(2 * s + 5) + 3));
                 letter_table inner = inner_pairing(order, position[1], position[2], position[3]);
                 EXPECT_EQ(around_right(rotor_catalogue[order[4]], position[4], inner),
                           scrambler(m, position))
