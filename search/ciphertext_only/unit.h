@@ -53,7 +53,7 @@ public:
 
     [[nodiscard]] std::uint64_t size() const { return space_.wheel_orders.size() * greek_.size(); }
     // The start states of unit u; a rotor pair's count is kept once worked out.
-    [[nodiscard]] std::uint64_t states_in(std::uint64_t u);
+    [[nodiscard]] std::uint64_t states_in(std::uint64_t u) const;
     // The plan of a wheel order's middle and right rotors. The last one is kept for the next
     // unit, as the units of one wheel order come one after another.
     [[nodiscard]] std::shared_ptr<const mr_plan> plan_for(const wheel_order& order);
@@ -76,7 +76,7 @@ private:
     int shaken_ = 0;
     std::shared_ptr<const mr_plan> plan_;
     std::pair<int, int> plan_pair_{-1, -1};
-    std::map<std::pair<int, int>, std::uint64_t> entries_of_pair_;
+    mutable std::map<std::pair<int, int>, std::uint64_t> entries_of_pair_;
 };
 
 // One unit, whole once made: its plan and the wheels' pairing at every left, middle and right
