@@ -11,7 +11,9 @@
 // the same messages but searches from the K-th on, to share a long run between sittings.
 #include "bench/messages.h"
 #include "search/ciphertext_only/ciphertext_only.h"
+#include "search/ciphertext_only/unit.h"
 #include "zelvok/cipher.h"
+#include "zelvok/search/wheels.h"
 #include "zelvok/settings.h"
 
 #include <algorithm>
@@ -28,6 +30,56 @@ using namespace zelvok::search;
 
 using bench::flag;
 using bench::option;
+
+namespace {
+// The first-pass rank (0 = best) within its unit of the state that key starts in, or -1 when
+// the key is not in the space of units.
+long rank_of(unit_set& units, const machine& key)
+{
+    const auto& orders = units.space().wheel_orders;
+    auto order = std::find(orders.begin(), orders.end(), key.slot);
+    if (order == orders.end())
+        return -1;
+    auto find_slot = [](const std::vector<slot_entry>& list, int offset) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].offset == offset)
+                return static_cast<long>(i);
+        return -1L;
+    };
+    long g = find_slot(units.greek(), mod26(key.position[1] - key.ring[1]));
+    long l = find_slot(units.left(), mod26(key.position[2] - key.ring[2]));
+    if (g < 0 || l < 0)
+        return -1;
+    search_unit unit(units,
+                     static_cast<std::uint64_t>(order - orders.begin()) * units.greek().size() +
+                         static_cast<std::uint64_t>(g));
+    // The state whose key presses give the key's wheel pairings.
+    std::vector<letter_table> truth;
+    walk_windows(key.slot, key.position, units.cipher().size(),
+                 [&](std::size_t, const auto& position, bool, bool) {
+                     truth.push_back(scrambler(key, position));
+                 });
+    unit_worker w(units.model());
+    auto entries = unit.states() / static_cast<std::uint32_t>(units.left().size());
+    long found = -1;
+    for (std::uint32_t e = 0; e < entries && found < 0; ++e) {
+        std::uint32_t state = static_cast<std::uint32_t>(l) * entries + e;
+        unit.scramblers_of(w, state);
+        if (w.scramblers == truth)
+            found = state;
+    }
+    if (found < 0)
+        return -1;
+    letter_table board;
+    candidate target{unit.first_pass(w, static_cast<std::uint32_t>(found), board),
+                     static_cast<std::uint32_t>(found)};
+    long rank = 0;
+    for (std::uint32_t state = 0; state < unit.states(); ++state)
+        if (ranks_before({unit.first_pass(w, state, board), state}, target))
+            ++rank;
+    return rank;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -104,15 +156,18 @@ int main(int argc, char** argv)
                          format(key).c_str());
             continue;
         }
-        best_keys best(1);
-        ciphertext_only_search search(de, space, cipher, best);
-        auto r0 = std::chrono::steady_clock::now();
-        long rank = ranks ? search.rank_of(key) : -2;
-        if (ranks)
+        long rank = -2;
+        if (ranks) {
+            unit_set units(de, space, cipher);
+            auto r0 = std::chrono::steady_clock::now();
+            rank = rank_of(units, key);
             std::fprintf(
                 stderr, "first pass: %.1f us a state on one thread\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count() * 1e6 /
-                    static_cast<double>(search.states_in_unit(0)));
+                    static_cast<double>(units.states_in(0)));
+        }
+        best_keys best(1);
+        ciphertext_only_search search(de, space, cipher, best);
         if (flag(argc, argv, "--rank-only")) {
             std::printf("%d\t%zu\t%s\t-\t-\t-\t%ld\n", k + 1, cipher.size(), format(key).c_str(),
                         rank);

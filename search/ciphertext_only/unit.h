@@ -1,0 +1,131 @@
+// A unit of the search from the ciphertext alone, a wheel order with one offset of the greek
+// rotor, and what the units of a search share. A unit's start states are a left offset and a
+// choice for the middle and right rotors each; the first pass ranks every state on its count
+// table, the second climbs the whole plugboard on the best of them.
+#pragma once
+#include "ciphertext_only.h"
+#include "count_table.h"
+#include "unit_plan.h"
+#include "zelvok/search/climb.h"
+#include "zelvok/search/key_space.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zelvok::search {
+// A state's first-pass score and its number within the unit.
+struct candidate {
+    int score;
+    std::uint32_t state;
+};
+// Whether a ranks before b: the higher score, then the smaller number.
+constexpr bool ranks_before(const candidate& a, const candidate& b)
+{
+    return a.score != b.score ? a.score > b.score : a.state < b.state;
+}
+
+// How many of a unit's states the first pass hands to the second.
+[[nodiscard]] std::size_t keep_of(std::uint64_t states);
+
+// The states of the second pass, best first, that climb with the leading climber.
+constexpr std::size_t leading_states = 16;
+
+// What one thread works with: its count table, the best states it has ranked, its climbers
+// (the leading one restarts more often) and the wheels' pairings of the state it climbs.
+struct unit_worker {
+    explicit unit_worker(const language_model& model);
+    count_table table;
+    std::vector<candidate> heap;  // worst on top
+    plugboard_climber climber, leading_climber;
+    std::vector<letter_table> scramblers;
+};
+
+// The units of a search and what they share: the language, the space, the message, and the
+// choices of the greek and left rotors. Unit u is wheel order u / greek().size() with greek
+// choice u % greek().size().
+class unit_set {
+public:
+    unit_set(const language_model& model, ciphertext_space space, std::vector<std::uint8_t> cipher);
+
+    [[nodiscard]] std::uint64_t size() const { return space_.wheel_orders.size() * greek_.size(); }
+    // The start states of unit u; a rotor pair's count is kept once worked out.
+    [[nodiscard]] std::uint64_t states_in(std::uint64_t u) const;
+    // The plan of a wheel order's middle and right rotors. The last one is kept for the next
+    // unit, as the units of one wheel order come one after another.
+    [[nodiscard]] std::shared_ptr<const mr_plan> plan_for(const wheel_order& order);
+
+    [[nodiscard]] const language_model& model() const { return *model_; }
+    [[nodiscard]] const ciphertext_space& space() const { return space_; }
+    [[nodiscard]] const std::vector<std::uint8_t>& cipher() const { return cipher_; }
+    [[nodiscard]] const std::vector<slot_entry>& greek() const { return greek_; }
+    [[nodiscard]] const std::vector<slot_entry>& left() const { return left_; }
+    // Further first-pass climbs from shaken boards, the same for every share of the space.
+    [[nodiscard]] int shaken() const { return shaken_; }
+
+private:
+    [[nodiscard]] mr_plan make_plan(const wheel_order& order) const;
+
+    const language_model* model_;
+    ciphertext_space space_;
+    std::vector<std::uint8_t> cipher_;
+    std::vector<slot_entry> greek_, left_;
+    int shaken_ = 0;
+    std::shared_ptr<const mr_plan> plan_;
+    std::pair<int, int> plan_pair_{-1, -1};
+    mutable std::map<std::pair<int, int>, std::uint64_t> entries_of_pair_;
+};
+
+// One unit, whole once made: its plan and the wheels' pairing at every left, middle and right
+// offset. It reads the set it was made from, which must outlive it.
+class search_unit {
+public:
+    search_unit(unit_set& set, std::uint64_t u);
+
+    [[nodiscard]] std::uint32_t states() const { return states_; }
+    // How many of its states the first pass hands to the second.
+    [[nodiscard]] std::size_t keep() const { return keep_; }
+
+    // The first pass on a state: the count table and the climbs on it; returns the score on
+    // letter frequencies and leaves the board in board.
+    [[nodiscard]] int first_pass(unit_worker& w, std::uint32_t state, letter_table& board) const;
+    // The second pass on a state: the first pass's board, climbed on the whole decipherment.
+    [[nodiscard]] scored_key climb(unit_worker& w, std::uint32_t state,
+                                   plugboard_climber& climber) const;
+    // A state whose decipherment reads as real text may be a neighbour of the true one that
+    // shares most of its letters (a middle or left step a few letters off): the key of the
+    // state of the unit that reads best under found's plugboard, climbed again, or found.
+    [[nodiscard]] scored_key settle(unit_worker& w, const scored_key& found,
+                                    std::uint32_t found_state) const;
+
+    // The key of a state under a plugboard.
+    [[nodiscard]] machine key_of(std::uint32_t state, const letter_table& board) const;
+    // The wheels' pairing at each key press of the message from a state, into w.scramblers.
+    void scramblers_of(unit_worker& w, std::uint32_t state) const;
+
+private:
+    // A state's choice for the left rotor, and for the middle and right rotors.
+    struct choice {
+        const slot_entry& left;
+        const mr_entry& middle_right;
+    };
+    [[nodiscard]] choice choice_of(std::uint32_t state) const
+    {
+        return {set_->left()[state / plan_->entries.size()],
+                plan_->entries[state % plan_->entries.size()]};
+    }
+    const letter_table& pairing_at(const slot_entry& l, const mr_entry& e, std::size_t i) const;
+    int text_score(std::uint32_t state, const letter_table& board) const;
+
+    const unit_set* set_;
+    machine wheels_ = start_machine;
+    slot_entry greek_;
+    std::shared_ptr<const mr_plan> plan_;
+    std::vector<letter_table> pairing_;  // [(l * 26 + m) * 26 + r]
+    std::uint32_t states_ = 0;
+    std::size_t keep_ = 0;
+};
+}  // namespace zelvok::search
