@@ -29,26 +29,6 @@ std::string letters(std::span<const std::uint8_t> text)
     return out;
 }
 
-// A key line as the search prints it: key, offset ("-" without a crib), score, decipherment.
-struct key_line {
-    std::string key;
-    int offset = no_offset;
-    int score = 0;
-    std::string plain;
-    std::string text;  // the whole line, without its end, as read
-};
-
-// The order of the whole run's output: a higher score first, then the smaller key, then the
-// smaller offset.
-bool better(const key_line& a, const key_line& b)
-{
-    if (a.score != b.score)
-        return a.score > b.score;
-    if (a.key != b.key)
-        return a.key < b.key;
-    return a.offset < b.offset;
-}
-
 // A whole decimal number as the search prints it: no sign but a leading '-' where allowed,
 // no leading zero, within [low, high].
 bool decimal(std::string_view text, long long low, long long high, long long& value)
@@ -58,7 +38,7 @@ bool decimal(std::string_view text, long long low, long long high, long long& va
            std::to_string(value) == text;
 }
 
-bool read_key_line(std::string_view text, key_line& out)
+bool read_key_line(std::string_view text, found_key& out)
 {
     std::string_view fields[4];
     std::string_view rest = text;
@@ -81,8 +61,7 @@ bool read_key_line(std::string_view text, key_line& out)
     if (fields[3].empty() ||
         fields[3].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos)
         return false;
-    out = {std::string(fields[0]), static_cast<int>(offset), static_cast<int>(score),
-           std::string(fields[3]), std::string(text)};
+    out = {*key, static_cast<int>(score), static_cast<int>(offset), std::string(fields[3])};
     return true;
 }
 
@@ -159,7 +138,6 @@ public:
 private:
     [[gnu::format(printf, 3, 4)]] void refuse(const std::string& name, const char* format, ...);
     bool accept_header(const std::string& name, const share_header& h);
-    void offer(key_line line);
 
     std::FILE* out_;
     std::FILE* err_;
@@ -168,7 +146,7 @@ private:
     share_header first_;
     std::string first_name_;
     std::map<std::uint64_t, std::string> whole_;  // the shares read whole, and where
-    std::vector<key_line> best_;                  // sorted by better, each decipherment once
+    best_keys best_{1};  // kept as the whole run keeps them, with the shares' --top
 };
 
 void merge::refuse(const std::string& name, const char* format, ...)
@@ -188,6 +166,7 @@ bool merge::accept_header(const std::string& name, const share_header& h)
 {
     if (!have_first_) {
         first_ = h;
+        best_ = best_keys(h.top);
         first_name_ = name;
         have_first_ = true;
     }
@@ -211,25 +190,6 @@ bool merge::accept_header(const std::string& name, const share_header& h)
     return false;
 }
 
-// The same keeping of the best as the search's own: a line with the same offset and
-// decipherment as a kept one replaces it only when it is better.
-void merge::offer(key_line line)
-{
-    for (auto it = best_.begin(); it != best_.end(); ++it)
-        if (it->offset == line.offset && it->plain == line.plain) {
-            if (!better(line, *it))
-                return;
-            best_.erase(it);
-            break;
-        }
-    auto at = std::lower_bound(best_.begin(), best_.end(), line, better);
-    if (static_cast<std::size_t>(at - best_.begin()) >= first_.top)
-        return;
-    best_.insert(at, std::move(line));
-    if (best_.size() > first_.top)
-        best_.pop_back();
-}
-
 void merge::read_file(const std::string& path)
 {
     bool standard = path == "-";
@@ -244,7 +204,7 @@ void merge::read_file(const std::string& path)
     bool in_share = false, wanted = false;
     share_header h;
     std::size_t keys = 0;
-    std::vector<key_line> lines;
+    std::vector<found_key> lines;
     std::string line;
     bool ended = true;
     for (std::size_t number = 1;; ++number) {
@@ -289,7 +249,7 @@ void merge::read_file(const std::string& path)
             wanted = accept_header(name, h);
             lines.clear();
         } else {
-            key_line key;
+            found_key key;
             if (!read_key_line(line, key)) {
                 if (line.rfind("#zelvok-search share ", 0) == 0)
                     refuse(name, "share %llu/%llu is cut short: %zu of its %zu key lines", k, n,
@@ -304,8 +264,8 @@ void merge::read_file(const std::string& path)
             // A share read whole counts, and its keys with it.
             if (wanted) {
                 whole_.emplace(h.part, name);
-                for (key_line& l : lines)
-                    offer(std::move(l));
+                for (found_key& l : lines)
+                    best_.offer(std::move(l));
             }
             in_share = false;
         }
@@ -346,13 +306,13 @@ int merge::finish()
     }
     if (failed_ || !have_first_)
         return 1;
-    for (const key_line& l : best_)
-        std::fprintf(out_, "%s\n", l.text.c_str());
+    for (const found_key& k : best_.keys())
+        std::fprintf(out_, "%s\n", key_line(k).c_str());
     if (std::fflush(out_) != 0 || std::ferror(out_)) {
         std::fputs("zelvok-search: cannot write standard output\n", err_);
         return 1;
     }
-    return best_.empty() ? 2 : 0;
+    return best_.keys().empty() ? 2 : 0;
 }
 }  // namespace
 

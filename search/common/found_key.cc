@@ -16,6 +16,15 @@ bool better(const found_key& a, const found_key& b)
     return a.offset < b.offset;
 }
 
+std::string key_line(const found_key& k)
+{
+    std::string line(format_line(k.key).view());
+    line += '\t';
+    line += k.offset == no_offset ? "-" : std::to_string(k.offset);
+    line += '\t' + std::to_string(k.score) + '\t' + k.plain;
+    return line;
+}
+
 std::string decipherment(machine key, std::span<const std::uint8_t> cipher)
 {
     std::string out;

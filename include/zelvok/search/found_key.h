@@ -22,6 +22,10 @@ struct found_key {
 // smaller crib offset.
 [[nodiscard]] bool better(const found_key& a, const found_key& b);
 
+// The line the search prints for a key, without its end: the configuration line, the crib's
+// offset or "-", the score and the decipherment, separated by tabs.
+[[nodiscard]] std::string key_line(const found_key& key);
+
 // The decipherment of the message's letters (0..25) under a key, in capitals.
 [[nodiscard]] std::string decipherment(machine key, std::span<const std::uint8_t> cipher);
 
