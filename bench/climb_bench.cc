@@ -60,6 +60,9 @@ int main(int argc, char** argv)
                 c = static_cast<std::uint8_t>((c + 1 + random() % 25) % 26);
         machine wheels = key;
         wheels.plugboard = identity_board();
+        if (bench::flag(argc, argv, "--wrong"))
+            for (std::size_t s = 1; s < 5; ++s)
+                wheels.position[s] = static_cast<std::uint8_t>(random() % 26);
         std::vector<letter_table> scramblers;
         auto position = wheels.position;
         for (std::size_t i = 0; i < length; ++i) {

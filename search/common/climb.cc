@@ -1,6 +1,7 @@
 #include "zelvok/search/climb.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zelvok::search {
 namespace {
@@ -17,6 +18,8 @@ struct split_mix {
     }
 };
 
+// Random moves that shake a board before a climb starts again from it.
+constexpr int shake_moves = 20;
 }  // namespace
 
 void plugboard_climber::decipher(std::span<const letter_table> scramblers,
@@ -32,6 +35,17 @@ template <int order> int plugboard_climber::evaluate(const letter_table& board)
     std::uint8_t* plain = plain_.data();
     decipher(scramblers_, cipher_, board, {plain, cipher_.size()});
     std::span<const std::uint8_t> text(plain, cipher_.size());
+    if constexpr (order == 0) {
+        // The plugboard moves whole letters, which the index of coincidence sees from the
+        // first right pair on, long before pairs and triples read as text.
+        std::array<int, 26> n{};
+        for (std::uint8_t c : text)
+            ++n[c];
+        int sum = 0;
+        for (int v : n)
+            sum += v * (v - 1);
+        return sum;
+    }
     return order == 2 ? bigram_score(*model_, text) : score(*model_, text);
 }
 
@@ -80,6 +94,13 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
     }
 }
 
+int plugboard_climber::stages(letter_table& board, std::uint32_t locked)
+{
+    hill<0>(board, locked);
+    hill<2>(board, locked);
+    return hill<3>(board, locked);
+}
+
 letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
                                       std::span<const std::uint8_t> cipher, letter_table board,
                                       std::uint32_t locked, int& best_score)
@@ -93,25 +114,23 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
         if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
             board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
 
-    hill<2>(board, locked);
-    best_score = hill<3>(board, locked);
+    best_score = stages(board, locked);
     int goal = real_text_score(*model_, cipher.size());
-    split_mix random{cipher.size() * 0x100000001b3u + best_score};
+    split_mix random{cipher.size() * 0x100000001b3u + static_cast<std::uint64_t>(best_score)};
     for (int r = 0; r < restarts_ && best_score < goal; ++r) {
-        // Unplug some pairs of the best board and plug a few at random, then climb again.
+        // A climb that stops short of real text is far from the board more often than near
+        // it: the best board loses and gains many pairs at random before it climbs again.
         letter_table trial = board;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < shake_moves; ++k) {
             int a = static_cast<int>(random.next(26)), b = static_cast<int>(random.next(26));
             if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
                 continue;
-            if (k < 2)
+            if (k % 2 == 0)
                 unplug_letter(trial, a);
             else
                 plug_pair(trial, a, b);
         }
-        hill<2>(trial, locked);
-        int s = hill<3>(trial, locked);
-        if (s > best_score) {
+        if (int s = stages(trial, locked); s > best_score) {
             best_score = s;
             board = trial;
         }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 namespace zelvok::search {
 namespace {
 using namespace testing;
@@ -96,6 +100,53 @@ TEST(ClimbTest, RecoversThePlugboardFromAGoodStart)
         EXPECT_GT(best, real_text_score(de, plain.size())) << c.name;
         for (char l : c.locked)
             EXPECT_EQ(board[letter_index(l)], start.plugboard[letter_index(l)]) << c.name;
+    }
+}
+
+TEST(ClimbTest, FindsTheBoardOfShortGarbledTraffic)
+{
+    // Messages in the clipped style of the traffic, written for this test, 100 to 150 letters,
+    // ten pairs and random wheels, two letters in a hundred garbled on the way: from an empty
+    // board and the true wheels, the climb finds the board.
+    // clang-format off
+    const std::string_view texts[] = {
+        "BOOTXMELDETXFEINDLICHEXZERSTOERERXQUADRATXDORAXSIEBENXVIERXKURSXNORDXFAHRTXHOCHXGEHEXAUFXTIEFEXMELDEXSPAETER",
+        "ANXBDUXGELEITZUGXINXSICHTXACHTXDAMPFERXZWOXBEWACHERXHALTEXFUEHLUNGXWETTERXGUTXSICHTXZEHNXSEEMEILENXTREIBSTOFFXNOCHXVIERXTAGE",
+        "EINGANGXFUNKSPRUCHXNULLXACHTXSIEBENXWIEDERHOLENXNICHTXVERSTANDENXERBITTEXNEUEXPOSITIONXUNDXUHRZEITXDESXTREFFENSXMITXVERSORGER",
+        "VONXFLOTTILLEXANXALLEXBOOTEXSTANDORTXMELDENXWETTERXSCHLECHTXSEEGANGXSECHSXWINDXAUSXWESTXANGRIFFXVERSCHOBENXBISXMORGENXFRUEH",
+        "UBOOTXHATXTORPEDOTREFFERXAUFXTANKERXERZIELTXSCHIFFXSINKTXEIGENEXSCHAEDENXGERINGXBESATZUNGXWOHLAUFXRUECKMARSCHXANGETRETENXENDE",
+        "ZWOXFLUGZEUGEXUEBERXDEMXBOOTXGESICHTETXMUSSTEXTAUCHENXNACHXZWOXSTUNDENXAUFGETAUCHTXKEINXFEINDXMEHRXINXSICHTXSETZEXMARSCHXFORT",
+    };
+    // clang-format on
+    const language_model& de = *find_language("de");
+    std::mt19937 random(1942);
+    plugboard_climber climber(de, 30);
+    for (std::string_view text : texts) {
+        machine key = start_machine;
+        key.slot = {10, 8, 0, 1, 2};
+        std::array<int, 26> letters;
+        std::iota(letters.begin(), letters.end(), 0);
+        std::shuffle(letters.begin(), letters.end(), random);
+        for (std::size_t s = 1; s < 5; ++s)
+            key.position[s] = static_cast<std::uint8_t>(random() % 26);
+        for (std::size_t p = 0; p < 20; p += 2) {
+            key.plugboard[static_cast<std::size_t>(letters[p])] =
+                static_cast<std::uint8_t>(letters[p + 1]);
+            key.plugboard[static_cast<std::size_t>(letters[p + 1])] =
+                static_cast<std::uint8_t>(letters[p]);
+        }
+        auto clean = letters_of(encipher_text(key, text));
+        auto cipher = clean;
+        for (std::size_t i = 7; i < cipher.size(); i += 50)
+            cipher[i] = static_cast<std::uint8_t>((cipher[i] + 1 + random() % 25) % 26);
+        machine wheels = key;
+        wheels.plugboard = identity_board();
+        auto scramblers = scramblers_of(wheels, cipher.size());
+        int best = 0;
+        letter_table board = climber.climb(scramblers, cipher, identity_board(), 0, best);
+        std::vector<std::uint8_t> plain(clean.size());
+        plugboard_climber::decipher(scramblers, clean, board, plain);
+        EXPECT_EQ(text_of(plain), text) << format(key);
     }
 }
 

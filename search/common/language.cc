@@ -6,6 +6,17 @@ namespace zelvok::search {
 namespace {
 #include "language_tables.inc"
 
+// The bar of real text, per triple: base + slope / sqrt(letters). The best board that the
+// climb reaches on wrong wheels reads better the shorter the message: of 600 such climbs on
+// traffic-like text outside the corpus and the test sets, 2% of its letters garbled
+// (build/climb_bench TEXT --wrong --restarts=30), the best reached 158 a triple at 60 letters,
+// 137 at 100, 120 at 150 and 105 at 250; and the best of the many thousands of wrong states that
+// a search climbs lies higher still, since the tail grows with the number climbed. The bar
+// stands 12 to 22 above those. Real text of that kind scores about 180 a triple at any length,
+// genuine traffic 130 to 150, so that a short message may read as real text and still miss it.
+constexpr double de_real_text_base = 58, de_real_text_slope = 950;
+constexpr double en_real_text_base = 60, en_real_text_slope = 880;
+
 std::array<std::int32_t, 26> log_shares(const std::array<std::uint32_t, 26>& counts)
 {
     std::array<std::int32_t, 26> logs{};
@@ -30,14 +41,18 @@ const language_model german = {"de",
                                &de_bigram,
                                &de_trigram,
                                de_real_text_per_letter_x10,
-                               de_trigram_per_nat_x1000};
+                               de_trigram_per_nat_x1000,
+                               de_real_text_base,
+                               de_real_text_slope};
 const language_model english = {"en",
                                 shares(en_unigram_per_million),
                                 log_shares(en_unigram_per_million),
                                 &en_bigram,
                                 &en_trigram,
                                 en_real_text_per_letter_x10,
-                                en_trigram_per_nat_x1000};
+                                en_trigram_per_nat_x1000,
+                                en_real_text_base,
+                                en_real_text_slope};
 }  // namespace
 
 const language_model* find_language(std::string_view code)
@@ -71,7 +86,8 @@ int real_text_score(const language_model& model, std::size_t letters)
 {
     if (letters < 3)
         return 0;
-    return static_cast<int>((letters - 2) *
-                            static_cast<std::size_t>(model.real_text_per_letter_x10) / 10);
+    double per_triple =
+        model.real_text_base + model.real_text_slope / std::sqrt(static_cast<double>(letters));
+    return static_cast<int>(static_cast<double>(letters - 2) * per_triple);
 }
 }  // namespace zelvok::search

@@ -30,8 +30,8 @@ inline void plug_pair(letter_table& board, int a, int b)
 // allocates only when a message is longer than any before.
 class plugboard_climber {
 public:
-    // restarts: how many perturbed boards to climb again from while the score stays below what
-    // real text reaches.
+    // restarts: how many boards shaken from the best one to climb again from while the score
+    // stays below what real text reaches.
     explicit plugboard_climber(const language_model& model, int restarts = 3)
         : model_(&model), restarts_(restarts)
     {
@@ -39,10 +39,12 @@ public:
 
     // The best plugboard found from board, and its trigram score in best_score. scramblers[i]
     // is the wheels' pairing at key press i, cipher[i] its ciphertext letter (0..25); bit i of
-    // locked fixes letter i's plug (its partner must be locked too). The climb tries every pair
-    // of free letters, with the partners they leave either free or plugged together, first on
-    // letter pairs and then on triples, and restarts from perturbed boards while the score
-    // stays below what real text reaches. The same arguments give the same result.
+    // locked fixes letter i's plug (its partner must be locked too). Each move plugs two free
+    // letters, unplugs a pair, moves either end of a pair to a free letter, or exchanges the
+    // partners of two pairs; the climb takes the best move of each round, first on the index
+    // of coincidence, then on letter pairs, then on triples, and climbs again the same way from
+    // the best board shaken hard while the score stays below what real text reaches. The same
+    // arguments give the same result.
     letter_table climb(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
@@ -53,8 +55,11 @@ public:
                          std::span<std::uint8_t> out);
 
 private:
+    // Scores: 0 the index of coincidence, 2 letter pairs, 3 letter triples.
     template <int order> int evaluate(const letter_table& board);
     template <int order> int hill(letter_table& board, std::uint32_t locked);
+    // The three hills in turn; the trigram score reached.
+    int stages(letter_table& board, std::uint32_t locked);
 
     const language_model* model_;
     int restarts_;

@@ -13,8 +13,9 @@ struct language_model {
     std::array<std::int32_t, 26> unigram_log;         // 1000 * ln(share), the letter score
     const std::array<std::uint8_t, 26 * 26>* bigram;  // index (a * 26 + b): 0 never seen, to 255
     const std::array<std::uint8_t, 26 * 26 * 26>* trigram;  // index ((a * 26 + b) * 26 + c)
-    int real_text_per_letter_x10;  // trigram score per triple that real text reaches
+    int real_text_per_letter_x10;  // the median trigram score per triple of held-out text, x 0.7
     int trigram_per_nat_x1000;     // trigram units that make a factor of e in frequency
+    double real_text_base, real_text_slope;  // the bar of real text per triple, see below
 };
 
 // The model of a language code, "de" or "en"; nullptr for any other code.
@@ -26,7 +27,8 @@ struct language_model {
 // The same with letter pairs.
 [[nodiscard]] int bigram_score(const language_model& model, std::span<const std::uint8_t> letters);
 
-// The trigram score that a real text of the given number of letters reaches, and wrong
-// decipherments do not: seven tenths of the median of real text the tables were not built from.
+// The trigram score that a real text of the given number of letters reaches, and the best
+// plugboard climbed on wrong wheels does not: a climb has more freedom on a shorter text, so
+// the bar per letter falls with the length, as base + slope / sqrt(letters) per triple.
 [[nodiscard]] int real_text_score(const language_model& model, std::size_t letters);
 }  // namespace zelvok::search
