@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -127,11 +128,15 @@ int run_ciphertext_only(const ciphertext_only_request& r)
     checkpoint state;
     state.arguments = arguments_digest(r);
     state.next_unit = first;
+    state_file file;
     if (!r.state_path.empty()) {
         std::string why;
-        switch (load_checkpoint(r.state_path, state.arguments, state, why)) {
+        switch (file.open(r.state_path, state.arguments, state, why)) {
         case load_result::refused:
             error("refusing state file", r.state_path, why);
+            return 1;
+        case load_result::unwritable:
+            error("cannot write state file", r.state_path, why);
             return 1;
         case load_result::loaded:
             if (state.next_unit < first || state.next_unit > last) {
@@ -140,6 +145,11 @@ int run_ciphertext_only(const ciphertext_only_request& r)
             }
             for (const scored_key& k : state.found)
                 search.add_found(k);
+            // Written again at once, so that a file that cannot be replaced is known now.
+            if (!file.save(state, why)) {
+                error("cannot write state file", r.state_path, why);
+                return 1;
+            }
             break;
         case load_result::absent:
             break;
@@ -156,16 +166,33 @@ int run_ciphertext_only(const ciphertext_only_request& r)
     std::uint64_t total = search.states_in_units(state.next_unit, last);
     using clock = std::chrono::steady_clock;
     auto saved_at = clock::now();
-    bool save_failed = false;
+    // Why the last save failed, empty when it did not; a failure is told on the main thread,
+    // which owns standard error while the progress line is shown.
+    std::mutex failure_lock;
+    std::string failure, untold;
     std::uint64_t next = state.next_unit;
     auto save = [&](std::uint64_t unit) {
         if (r.state_path.empty())
             return;
         state.next_unit = unit;
         state.found = search.best();
-        if (!save_checkpoint(r.state_path, state))
-            save_failed = true;
+        std::string why;
+        bool saved = file.save(state, why);
+        std::lock_guard<std::mutex> hold(failure_lock);
+        failure = saved ? std::string() : why;
+        if (!saved && unit != last)
+            untold = why;
         saved_at = clock::now();
+    };
+    auto tell_failure = [&](bool& shown) {
+        std::lock_guard<std::mutex> hold(failure_lock);
+        if (untold.empty())
+            return;
+        if (shown)
+            std::fputs("\r\033[K", stderr);
+        shown = false;
+        error("cannot write state file", r.state_path, untold + " (the search goes on)");
+        untold.clear();
     };
     std::thread runner([&] {
         next = search.run(
@@ -187,6 +214,7 @@ int run_ciphertext_only(const ciphertext_only_request& r)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (interrupted)
             stop = true;
+        tell_failure(shown);
         double seconds = std::chrono::duration<double>(clock::now() - start).count();
         if (show && !finished && seconds - shown_at >= 0.25) {
             std::uint64_t done = tested.load();
@@ -206,16 +234,18 @@ int run_ciphertext_only(const ciphertext_only_request& r)
     runner.join();
 
     end_progress(shown);
+    tell_failure(shown);
     if (next < last) {
         save(next);
-        if (save_failed)
-            error("cannot write state file", r.state_path, "the run's place is lost");
+        if (!failure.empty())
+            error("cannot write state file", r.state_path,
+                  failure + " (it holds the state saved before)");
         return 130;
     }
-    if (save_failed) {
-        error("cannot write state file", r.state_path, "the run's place is lost");
-        return 1;
-    }
+    // The keys are the run's result, which a lost state file does not change.
+    if (!failure.empty())
+        error("cannot write state file", r.state_path,
+              failure + " (the search is complete and its keys are printed)");
     for (const scored_key& k : search.best())
         std::printf("%s\t-\t%d\t%s\n", format(k.key).c_str(), k.score,
                     decipherment(k.key, r.cipher).c_str());
