@@ -18,7 +18,7 @@ namespace zelvok::search {
 namespace {
 volatile std::sig_atomic_t interrupted = 0;
 
-void on_interrupt(int) { interrupted = 1; }
+void on_interrupt(int signal) { interrupted = signal; }
 
 std::string duration(double seconds)
 {
@@ -156,10 +156,7 @@ int run_ciphertext_only(const ciphertext_only_request& r)
         }
     }
 
-    struct sigaction sa {};
-    sa.sa_handler = on_interrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
+    catch_ending_signals(on_interrupt);
 
     std::atomic<bool> stop{false}, finished{false};
     std::atomic<std::uint64_t> tested{0};
@@ -240,7 +237,7 @@ int run_ciphertext_only(const ciphertext_only_request& r)
         if (!failure.empty())
             error("cannot write state file", r.state_path,
                   failure + " (it holds the state saved before)");
-        return 130;
+        return 128 + interrupted;
     }
     // The keys are the run's result, which a lost state file does not change.
     if (!failure.empty())

@@ -36,6 +36,6 @@ struct ciphertext_only_request {
 // decipherment, tab-separated), or with estimate the size of the share and its expected time;
 // progress on standard error when it is a terminal. Returns the exit status: 0 when a key was
 // printed, 2 when the share holds no state, 1 when the state file is refused or cannot be
-// written, 130 on Ctrl-C (after saving the state).
+// written, 128 + the signal on Ctrl-C, SIGTERM or SIGHUP (after saving the state).
 [[nodiscard]] int run_ciphertext_only(const ciphertext_only_request& request);
 }  // namespace zelvok::search

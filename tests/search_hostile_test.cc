@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +278,28 @@ TEST(SearchHostile, AFullDiskLosesTheCheckpointNotTheKeys)
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "zelvok-search: cannot write state file s: File too large\n");
     EXPECT_TRUE(names_in(none.path()).empty());
+}
+TEST(SearchHostile, SignalsEndARunAsCtrlCDoes)
+{
+    // SIGTERM and SIGHUP, as a system going down or a closed terminal sends them: nothing on
+    // standard output, status 128 + the signal, and without a crib the state saved.
+    const std::vector<std::string> crib = {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b",
+                                           "--greek=Beta", "--jobs=1"};
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        for (bool with_crib : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (with_crib ? " crib" : " ciphertext-only"));
+            scratch_dir dir;
+            std::vector<std::string> args = with_crib ? crib : with(many_units, "--state=s");
+            outcome r = run_search({args, dir.path(), sig, 1000, 0, 20000});
+            EXPECT_EQ(r.status, 128 + sig);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "");
+            if (!with_crib) {
+                std::string saved = read_file(dir.file("s"));
+                EXPECT_TRUE(is_state(saved)) << saved;
+                EXPECT_EQ(saved.find("\nnext 0\n"), std::string::npos) << "no unit in a second";
+            }
+        }
 }
 }  // namespace
 }  // namespace zelvok::testing_support

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ public:
         }
         return true;
     }
+
+    void send(int signal) { kill(pid_, signal); }
 
     void type(const std::string& keys)
     {
@@ -217,7 +220,7 @@ TEST(SearchTerminal, ProgressShownOnlyOnATerminalAndWipedAtTheEnd)
     EXPECT_EQ(piped.out(), shown.out());
 }
 
-TEST(SearchTerminal, CtrlCEndsTheSearchAtOnceAndWipesTheLine)
+TEST(SearchTerminal, CtrlCAndSignalsEndTheSearchAtOnceAndWipeTheLine)
 {
     // Searches of many minutes: with a crib, its offset and all but the reflector and the
     // greek wheel open; and from the ciphertext alone, every window open.
@@ -225,15 +228,20 @@ TEST(SearchTerminal, CtrlCEndsTheSearchAtOnceAndWipesTheLine)
         {"--crib=VONVONJLOOKSJH", "--reflector=b", "--greek=Beta", "--jobs=2"},
         {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--jobs=2"},
     };
-    for (const auto& args : searches) {
-        SCOPED_TRACE(args[0]);
-        search_on_terminal run(args);
-        ASSERT_TRUE(run.read_until("\x1b[K", seconds(600))) << visible(run.screen());
-        run.type("\x03");  // the terminal's interrupt character, as a user types it
-        EXPECT_EQ(run.finish(seconds(30)), 130);
-        EXPECT_EQ(run.out(), "");
-        progress_lines(run.screen());
-    }
+    // Ctrl-C typed, and SIGTERM and SIGHUP sent: each ends the run alike.
+    for (const auto& args : searches)
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(args[0] + " " + strsignal(signal));
+            search_on_terminal run(args);
+            ASSERT_TRUE(run.read_until("\x1b[K", seconds(600))) << visible(run.screen());
+            if (signal == SIGINT)
+                run.type("\x03");  // the terminal's interrupt character, as a user types it
+            else
+                run.send(signal);
+            EXPECT_EQ(run.finish(seconds(30)), 128 + signal);
+            EXPECT_EQ(run.out(), "");
+            progress_lines(run.screen());
+        }
 }
 }  // namespace
 }  // namespace zelvok::testing_support
