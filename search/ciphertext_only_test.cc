@@ -71,7 +71,7 @@ TEST(CiphertextOnlyTest, FindsTheKeyAndSharesMakeTheWholeRun)
     std::vector<scored_key> merged;
     for (auto [first, last] : {std::pair{0, 2}, {2, 3}, {3, 6}})
         for (const scored_key& k : search(space, cipher, first, last, 3, 5))
-            keep_best(merged, k, 5);
+            keep_best(merged, k, 5, cipher);
     ASSERT_EQ(single.size(), whole.size());
     ASSERT_EQ(merged.size(), whole.size());
     for (std::size_t i = 0; i < whole.size(); ++i) {

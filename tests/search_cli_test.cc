@@ -285,6 +285,43 @@ TEST(SearchCli, WithoutACribFindsTheHistoricalKey)
     EXPECT_EQ(decipher(keys[0].key, uboat_cipher), keys[0].plain);
 }
 
+TEST(SearchCli, EachDeciphermentIsPrintedOnce)
+{
+    // Settings that differ only where the message cannot tell (a left and middle window of
+    // the double step, a free letter's plug) give the same letters: one line for them, the
+    // smallest key. Without a crib, the one unit's climbed states all count, none reading as
+    // real text: --top keys come out.
+    // clang-format off
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::size_t lines;  // 0: more than three
+    } cases[] = {
+        {"ciphertext_only", {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=I??W", "--top=3"}, 3},
+        {"crib",            {"--crib=VONVONJLOO", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"}, 0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_result r = search(c.args, uboat_cipher);
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto keys = lines_of(r.out);
+        if (c.lines)
+            EXPECT_EQ(keys.size(), c.lines);
+        else
+            EXPECT_GT(keys.size(), 3u);
+        std::vector<std::string> texts;
+        for (const found& f : keys) {
+            texts.push_back(f.at + " " + f.plain);
+            EXPECT_EQ(decipher(f.key, uboat_cipher), f.plain) << f.key;
+        }
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end())
+            << "a decipherment printed twice:\n"
+            << r.out;
+    }
+}
+
 TEST(SearchCli, InterruptedRunResumesWhereItStopped)
 {
     scratch_dir dir;
