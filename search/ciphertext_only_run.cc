@@ -160,7 +160,9 @@ int run_ciphertext_only(const ciphertext_only_request& r)
 
     std::atomic<bool> stop{false}, finished{false};
     std::atomic<std::uint64_t> tested{0};
-    std::uint64_t total = search.states_in_units(state.next_unit, last);
+    // The share's states, of which a resumed run did some before.
+    std::uint64_t total = search.states_in_units(first, last);
+    std::uint64_t before = search.states_in_units(first, state.next_unit);
     using clock = std::chrono::steady_clock;
     auto saved_at = clock::now();
     // Why the last save failed, empty when it did not; a failure is told on the main thread,
@@ -215,11 +217,13 @@ int run_ciphertext_only(const ciphertext_only_request& r)
         double seconds = std::chrono::duration<double>(clock::now() - start).count();
         if (show && !finished && seconds - shown_at >= 0.25) {
             std::uint64_t done = tested.load();
-            double share = total ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+            double share = total ? static_cast<double>(std::min(before + done, total)) /
+                                       static_cast<double>(total)
+                                 : 1.0;
             double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
             std::string left =
                 rate > 0 && done > 0
-                    ? duration(static_cast<double>(total - std::min(done, total)) / rate)
+                    ? duration(static_cast<double>(total - std::min(before + done, total)) / rate)
                     : "?";
             std::fprintf(stderr, "\r%5.1f%%  %.3g states/s  %s left\033[K", 100 * share, rate,
                          left.c_str());

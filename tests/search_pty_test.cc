@@ -208,6 +208,7 @@ TEST(SearchTerminal, ProgressShownOnlyOnATerminalAndWipedAtTheEnd)
     for (std::size_t i = 1; i < shares.size(); ++i)
         EXPECT_LE(shares[i - 1], shares[i]);
     if (!shares.empty()) {
+        EXPECT_LT(shares.front(), 100.0) << "the share done counted against no total";
         EXPECT_LE(shares.back(), 100.0);
     }
     EXPECT_LE(static_cast<double>(shares.size()), 5 * shown.took() + 1)
@@ -242,6 +243,37 @@ TEST(SearchTerminal, CtrlCAndSignalsEndTheSearchAtOnceAndWipeTheLine)
             EXPECT_EQ(run.out(), "");
             progress_lines(run.screen());
         }
+}
+TEST(SearchTerminal, AResumedRunCountsTheShareDoneBefore)
+{
+    // From the ciphertext alone over 26 units of equal size, on one thread: stopped after a
+    // few units, then resumed, whose first line shows at least the units saved as done.
+    scratch_dir dir;
+    const std::vector<std::string> args = {"--reflector=b",
+                                           "--greek=Beta",
+                                           "--rotors=II IV I",
+                                           "--rings=1 1 1 22",
+                                           "--windows=?J??",
+                                           "--jobs=1",
+                                           "--state=" + dir.file("state")};
+    {
+        search_on_terminal first(args);
+        first.read_until("not shown", seconds(3));
+        first.type("\x03");
+        ASSERT_EQ(first.finish(seconds(30)), 130);
+    }
+    std::string saved = read_file(dir.file("state"));
+    std::size_t at = saved.find("\nnext ");
+    ASSERT_NE(at, std::string::npos) << saved;
+    int units = std::atoi(saved.c_str() + at + 6);
+    ASSERT_GT(units, 0) << "no unit done in three seconds";
+    search_on_terminal resumed(args);
+    ASSERT_TRUE(resumed.read_until("\x1b[K", seconds(60))) << visible(resumed.screen());
+    resumed.type("\x03");
+    EXPECT_EQ(resumed.finish(seconds(30)), 130);
+    std::vector<double> shares = progress_lines(resumed.screen());
+    ASSERT_FALSE(shares.empty());
+    EXPECT_GE(shares.front(), 100.0 * units / 26 - 0.05) << units << " units of 26 done before";
 }
 }  // namespace
 }  // namespace zelvok::testing_support
