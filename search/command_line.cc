@@ -37,7 +37,6 @@ const char help_text[] =
     "best first.\n"
     "Exit status: 0 when a key was printed, 2 when none fits the crib, 1 on errors.\n";
 
-namespace {
 int processors()
 {
     cpu_set_t set;
@@ -46,6 +45,7 @@ int processors()
     return 1;
 }
 
+namespace {
 // A whole decimal number in [low, high], or -1.
 long long number(std::string_view text, long long low, long long high)
 {

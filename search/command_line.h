@@ -28,5 +28,8 @@ struct command {
 // Fills in the message and the crib, or says what is wrong with them.
 [[nodiscard]] std::string check_message(command& c, std::string_view message);
 
+// The processors this program may run on, at least 1.
+[[nodiscard]] int processors();
+
 extern const char help_text[];
 }  // namespace zelvok::search

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -251,6 +253,27 @@ TEST(SearchCli, Estimate)
                               uboat_cipher);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find(' ')), "6832705152");
+
+    // The time is for the threads that can run at once: no more than the processors.
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const std::string processors = std::to_string(CPU_COUNT(&set));
+    const std::vector<std::string> crib = {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b",
+                                           "--greek=Beta", "--rotors=II IV I"};
+    const std::vector<std::string> no_crib = {"--reflector=b", "--greek=Beta", "--rotors=II IV I",
+                                              "--rings=1 1 1 22"};
+    for (const auto* space : {&crib, &no_crib})
+        for (const auto& [jobs, threads] :
+             {std::pair<std::string, std::string>{"1", "1"}, {"1024", processors}}) {
+            SCOPED_TRACE(space->front() + " --jobs=" + jobs);
+            std::vector<std::string> args = *space;
+            args.insert(args.end(), {"--estimate", "--jobs=" + jobs});
+            program_result e = search(args, uboat_cipher);
+            EXPECT_EQ(e.status, 0) << e.err;
+            const std::string end = " on " + threads + " threads\n";
+            ASSERT_GE(e.out.size(), end.size());
+            EXPECT_EQ(e.out.substr(e.out.size() - end.size()), end) << e.out;
+        }
 }
 
 // The search from the ciphertext alone on the U-264 message, its wheels and rings known and
