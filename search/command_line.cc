@@ -1,6 +1,7 @@
 #include "search/command_line.h"
 
 #include <charconv>
+#include <limits>
 #include <sched.h>
 
 namespace zelvok::search {
@@ -112,6 +113,7 @@ std::string apply(command& c, option_id id, std::string_view value)
         long long v = number(value, 0, 1ll << 40);
         if (v < 0)
             return "bad --at " + quoted(value) + " (a number of letters, 0 or more)";
+        c.at = v;
         rq.at = static_cast<int>(std::min<long long>(v, 1 << 30));
         return {};
     }
@@ -148,7 +150,7 @@ std::string apply(command& c, option_id id, std::string_view value)
         auto slash = value.find('/');
         long long k = -1, n = -1;
         if (slash != std::string_view::npos) {
-            n = number(value.substr(slash + 1), 1, 1ll << 31);
+            n = number(value.substr(slash + 1), 1, std::numeric_limits<int>::max());
             k = number(value.substr(0, slash), 1, n < 0 ? 0 : n);
         }
         if (k < 0 || n < 0)
@@ -273,7 +275,7 @@ std::string check_message(command& c, std::string_view message)
     if (rq.at >= 0) {
         auto at = static_cast<std::size_t>(rq.at);
         if (at + n > length)
-            return "the crib does not fit at " + std::to_string(at) + ": the message has " +
+            return "the crib does not fit at " + std::to_string(c.at) + ": the message has " +
                    std::to_string(length) + " letters";
         for (std::size_t j = 0; j < n; ++j)
             if (rq.crib[j] == rq.cipher[at + j])

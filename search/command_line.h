@@ -15,6 +15,7 @@ struct command {
     bool quiet = false;
     std::string input = "-";  // the ciphertext's file, "-" for standard input
     std::string state_path;   // --state: the checkpoint of a search without a crib
+    long long at = -1;        // --at as given: request.at holds it only up to 2^30
     std::string error;        // when not empty, what is wrong, for a message
 };
 
