@@ -125,6 +125,14 @@ int run_ciphertext_only(const ciphertext_only_request& r)
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
+    if (first == last) {
+        std::fprintf(stderr,
+                     "zelvok-search: share %d/%d is empty: --part=K/N takes N up to %" PRIu64
+                     " here\n",
+                     r.part, r.parts, search.units());
+        return 2;
+    }
+
     checkpoint state;
     state.arguments = arguments_digest(r);
     state.next_unit = first;

@@ -35,7 +35,8 @@ struct ciphertext_only_request {
 // Runs the request: the best keys on standard output, one line each (key, "-", score,
 // decipherment, tab-separated), or with estimate the size of the share and its expected time;
 // progress on standard error when it is a terminal. Returns the exit status: 0 when a key was
-// printed, 2 when the share holds no state, 1 when the state file is refused or cannot be
-// written, 128 + the signal on Ctrl-C, SIGTERM or SIGHUP (after saving the state).
+// printed, 2 when the share holds no state (with a message when it holds no unit), 1 when the state
+// file is refused or cannot be written, 128 + the signal on Ctrl-C, SIGTERM or SIGHUP (after saving
+// the state).
 [[nodiscard]] int run_ciphertext_only(const ciphertext_only_request& request);
 }  // namespace zelvok::search

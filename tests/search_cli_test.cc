@@ -249,6 +249,30 @@ TEST(SearchCli, NoKeyFitsTheCrib)
     EXPECT_EQ(r.status, 2);
 }
 
+TEST(SearchCli, AnEmptyShareSaysSo)
+{
+    // More shares than the space has parts to share out: the shares past them hold nothing.
+    // clang-format off
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"ciphertext_only", {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=VJ??", "--part=2/1000"},
+         "zelvok-search: share 2/1000 is empty: --part=K/N takes N up to 1 here\n"},
+        {"crib",            {"--crib=VONVON", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=VJ??", "--part=5/1000000"},
+         "zelvok-search: share 5/1000000 is empty: --part=K/N takes N up to "},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_result r = search(c.args, uboat_cipher);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    }
+}
+
 TEST(SearchCli, Estimate)
 {
     program_result r = search({"--crib=VONVONJLOOKSJHFFTTTEINSEI", "--at=0", "--reflector=b",
