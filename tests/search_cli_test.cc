@@ -86,6 +86,8 @@ TEST(SearchCli, Refusals)
         {"two_rotors",      {"--crib=VONVON", "--rotors=I II"}, u, "--rotors takes three rotors, left to right (I to VIII or ?)"},
         {"ring_27",         {"--crib=VONVON", "--rings=1 1 1 27"}, u, "bad ring '27' (1 to 26 or ?)"},
         {"ring_0",          {"--crib=VONVON", "--rings=0 1 1 1"}, u, "bad ring '0' (1 to 26 or ?)"},
+        {"ring_027",        {"--crib=VONVON", "--rings=1 1 1 027"}, u, "bad ring '027' (1 to 26 or ?)"},
+        {"ring_long",       {"--crib=VONVON", "--rings=1 1 1 99999999999999999999"}, u, "bad ring '99999999999999999999' (1 to 26 or ?)"},
         {"windows_short",   {"--crib=VONVON", "--windows=AB?"}, u, "--windows takes four letters, greek to right (A to Z or ?)"},
         {"windows_digit",   {"--crib=VONVON", "--windows=AB?1"}, u, "bad windows 'AB?1' (four of A to Z or ?)"},
         {"reflector",       {"--crib=VONVON", "--reflector=a"}, u, "unknown reflector 'a' (b or c)"},
@@ -154,6 +156,7 @@ TEST(SearchCli, FindsTheHistoricalKey)
     const std::vector<std::vector<std::string>> spaces = {
         {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22"},
         {"--crib=vonvonjlooksjhff", "--reflector=b", "--greek=beta", "--rotors=ii iv i", "--rings=1 1 ? 22", "--windows=V???"},
+        {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=001 01 1 022"},
         {"--crib=ZTERGEGNERSTANDNULACHT", "--at=92", "--rotors=II ? I", "--rings=1 1 1 ?", "--plugs=AT BL", "--windows=V???", "--top=3"},
     };
     // clang-format on
