@@ -103,6 +103,37 @@ TEST(CiphertextOnlyTest, RingsSearchedWhereTheyChangeALetter)
     EXPECT_EQ(decipher(best[0].key, cipher_text), plain_text) << format(best[0].key);
 }
 
+TEST(CiphertextOnlyTest, FirstPassScoresTheBoardItReaches)
+{
+    // The first pass's climbs keep their sums up to date move by move, unplugging and plugging;
+    // the score they end on must be the letter score of the decipherment under the board they
+    // reach, recounted here letter by letter from the machine itself. On the true state of a
+    // message this long they reach the true plugboard.
+    machine key = *parse(message_key);
+    std::string cipher_text = encipher_text(key, plain_text);
+    const language_model& de = *find_language("de");
+    ciphertext_only_search s(de, small_space(key), letters_of(cipher_text), 1);
+    int unplugged = 0;
+    for (int m = 0; m < 26; m += 3)
+        for (int r = 0; r < 26; r += 5) {
+            machine k = key;
+            k.position[3] = static_cast<std::uint8_t>((key.position[3] + m) % 26);
+            k.position[4] = static_cast<std::uint8_t>((key.position[4] + r) % 26);
+            std::optional<int> score = s.first_pass_of(k);
+            ASSERT_TRUE(score) << format(k);
+            int recount = 0;
+            for (char c : encipher_text(k, cipher_text))
+                recount += de.unigram_log[static_cast<std::size_t>(letter_index(c))] / 4;
+            EXPECT_EQ(*score, recount) << format(k);
+            if (m == 0 && r == 0) {
+                EXPECT_EQ(k.plugboard, key.plugboard) << format(k);
+            }
+            for (int i = 0; i < 26; ++i)
+                unplugged += k.plugboard[static_cast<std::size_t>(i)] == i;
+        }
+    EXPECT_GT(unplugged, 0);
+}
+
 TEST(CiphertextOnlyTest, StopEndsTheRunBeforeTheUnit)
 {
     machine key = *parse(message_key);

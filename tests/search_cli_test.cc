@@ -83,6 +83,8 @@ TEST(SearchCli, Refusals)
         {"unknown_rotor",   {"--crib=VONVON", "--rotors=I II IX"}, u, "unknown rotor 'IX' (I to VIII)"},
         {"greek_as_rotor",  {"--crib=VONVON", "--rotors=Beta ? ?"}, u, "unknown rotor 'Beta' (I to VIII)"},
         {"rotor_twice",     {"--crib=VONVON", "--rotors=II ? ii"}, u, "rotor 'ii' stands twice in --rotors"},
+        {"rotor_twice_left", {"--crib=VONVON", "--rotors=II II I"}, u, "rotor 'II' stands twice in --rotors"},
+        {"rotor_twice_right", {"--crib=VONVON", "--rotors=I II II"}, u, "rotor 'II' stands twice in --rotors"},
         {"two_rotors",      {"--crib=VONVON", "--rotors=I II"}, u, "--rotors takes three rotors, left to right (I to VIII or ?)"},
         {"ring_27",         {"--crib=VONVON", "--rings=1 1 1 27"}, u, "bad ring '27' (1 to 26 or ?)"},
         {"ring_0",          {"--crib=VONVON", "--rings=0 1 1 1"}, u, "bad ring '0' (1 to 26 or ?)"},
