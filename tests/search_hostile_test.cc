@@ -136,6 +136,19 @@ std::vector<std::string> with(std::vector<std::string> args, const std::string& 
     return args;
 }
 
+// How long a run of one unit takes here, in milliseconds: a run signalled after a few times
+// that long has done units, however slow the machine or the build.
+int unit_ms()
+{
+    static const int ms = [] {
+        auto start = steady::now();
+        EXPECT_EQ(run_search({one_unit, ""}).status, 0);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start);
+        return static_cast<int>(took.count()) + 100;
+    }();
+    return ms;
+}
+
 bool is_state(const std::string& text)
 {
     return text.rfind("zelvok-search state 1\n", 0) == 0 && text.find("\ncheck ") != text.npos;
@@ -290,14 +303,16 @@ TEST(SearchHostile, SignalsEndARunAsCtrlCDoes)
             SCOPED_TRACE(std::string(strsignal(sig)) + (with_crib ? " crib" : " ciphertext-only"));
             scratch_dir dir;
             std::vector<std::string> args = with_crib ? crib : with(many_units, "--state=s");
-            outcome r = run_search({args, dir.path(), sig, 1000, 0, 20000});
+            outcome r =
+                run_search({args, dir.path(), sig, with_crib ? 1000 : 3 * unit_ms(), 0, 120000});
             EXPECT_EQ(r.status, 128 + sig);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "");
             if (!with_crib) {
                 std::string saved = read_file(dir.file("s"));
                 EXPECT_TRUE(is_state(saved)) << saved;
-                EXPECT_EQ(saved.find("\nnext 0\n"), std::string::npos) << "no unit in a second";
+                EXPECT_EQ(saved.find("\nnext 0\n"), std::string::npos)
+                    << "nothing saved at the end";
             }
         }
 }

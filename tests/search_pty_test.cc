@@ -247,8 +247,20 @@ TEST(SearchTerminal, CtrlCAndSignalsEndTheSearchAtOnceAndWipeTheLine)
 TEST(SearchTerminal, AResumedRunCountsTheShareDoneBefore)
 {
     // From the ciphertext alone over 26 units of equal size, on one thread: stopped after a
-    // few units, then resumed, whose first line shows at least the units saved as done.
+    // few units (by the time one unit takes alone), then resumed, whose first line shows at
+    // least the units saved as done.
     scratch_dir dir;
+    auto start = steady::now();
+    program_result one =
+        run_program({{"zelvok-search", "--quiet", "--reflector=b", "--greek=Beta",
+                      "--rotors=II IV I", "--rings=1 1 1 22", "--windows=VJ??", "--jobs=1"},
+                     uboat_cipher,
+                     "",
+                     "",
+                     dir.path()},
+                    ZELVOK_SEARCH_BIN);
+    ASSERT_EQ(one.status, 0) << one.err;
+    auto unit = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start);
     const std::vector<std::string> args = {"--reflector=b",
                                            "--greek=Beta",
                                            "--rotors=II IV I",
@@ -258,7 +270,7 @@ TEST(SearchTerminal, AResumedRunCountsTheShareDoneBefore)
                                            "--state=" + dir.file("state")};
     {
         search_on_terminal first(args);
-        first.read_until("not shown", seconds(3));
+        first.read_until("not shown", std::chrono::duration_cast<seconds>(4 * unit) + seconds(1));
         first.type("\x03");
         ASSERT_EQ(first.finish(seconds(30)), 130);
     }
@@ -266,7 +278,7 @@ TEST(SearchTerminal, AResumedRunCountsTheShareDoneBefore)
     std::size_t at = saved.find("\nnext ");
     ASSERT_NE(at, std::string::npos) << saved;
     int units = std::atoi(saved.c_str() + at + 6);
-    ASSERT_GT(units, 0) << "no unit done in three seconds";
+    ASSERT_GT(units, 0) << "no unit done in four times the time of one";
     search_on_terminal resumed(args);
     ASSERT_TRUE(resumed.read_until("\x1b[K", seconds(60))) << visible(resumed.screen());
     resumed.type("\x03");
