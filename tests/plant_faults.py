@@ -14,7 +14,9 @@ only. A fault whose text is found nowhere, or in more than one place, is reporte
     tests/plant_faults.py                 every fault
     tests/plant_faults.py --list          the table
     tests/plant_faults.py NAME...         those faults only
-    tests/plant_faults.py --jobs=6        build threads (default 6); tests run on --jobs/2
+    tests/plant_faults.py --jobs=6        build threads (default 6)
+    tests/plant_faults.py --cpus=4        processors the tests run on (default 4), so that the
+                                          searches they start leave the rest of the machine
 """
 import argparse
 import os
@@ -191,6 +193,7 @@ def main():
     parser.add_argument("names", nargs="*", help="faults to plant (default: all)")
     parser.add_argument("--list", action="store_true", help="print the table and stop")
     parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--cpus", type=int, default=4)
     parser.add_argument("--keep", action="store_true", help="keep the scratch tree")
     args = parser.parse_args()
     names = [f[0] for f in FAULTS]
@@ -214,11 +217,15 @@ def main():
         if os.path.isfile(os.path.join(source, f)):
             os.makedirs(os.path.dirname(os.path.join(tree, f)) or tree, exist_ok=True)
             shutil.copy2(os.path.join(source, f), os.path.join(tree, f))
-    test_jobs = str(max(1, args.jobs // 2))
+    # The tests' searches take every processor they may run on: these few.
+    cpus = sorted(os.sched_getaffinity(0))[-max(1, args.cpus):]
+    pin = ["taskset", "-c", ",".join(map(str, cpus))] if shutil.which("taskset") else []
+    test_jobs = str(len(cpus))
     build_cmd = ["cmake", "--build", build, "-j", str(args.jobs), "--target", "zelvok",
                  "zelvok-search", "search_tests", "search_cli_tests"]
-    test_cmd = ["ctest", "--test-dir", build, "-j", test_jobs, "-R", TESTS, "--timeout", "300",
-                "--stop-on-failure"]
+    # A refusal planted away can start a search of hours: the time limit ends it.
+    test_cmd = pin + ["ctest", "--test-dir", build, "-j", test_jobs, "-R", TESTS, "--timeout",
+                      "200", "--stop-on-failure"]
     print(f"scratch tree {scratch}; log {log}", flush=True)
     if (run(["cmake", "-S", tree, "-B", build, "-DZELVOK_BENCH=OFF"], scratch, log) != 0
             or run(build_cmd, scratch, log) != 0 or run(test_cmd, scratch, log) != 0):
