@@ -284,6 +284,16 @@ TEST(SearchHostile, AFullDiskLosesTheCheckpointNotTheKeys)
     EXPECT_EQ(room.status, 0);
     EXPECT_EQ(room.err, "");
     EXPECT_EQ(room.out, full.out);
+    // Stopped when the state has grown past the room: the run ends as Ctrl-C ends it, and
+    // the file keeps the first state.
+    scratch_dir stopped;
+    outcome r = run_search(
+        {with(many_units, "--state=s"), stopped.path(), SIGINT, 3 * unit_ms(), 120, 120000});
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zelvok-search: cannot write state file s: File too large (it holds the "
+                     "state saved before)\n");
+    EXPECT_NE(read_file(stopped.file("s")).find("\nnext 0\n"), std::string::npos);
     // No room even for the first state: refused before the search.
     scratch_dir none;
     outcome refused = run_search({with(one_unit, "--state=s"), none.path(), 0, 0, 10});
