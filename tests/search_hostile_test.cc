@@ -136,8 +136,7 @@ std::vector<std::string> with(std::vector<std::string> args, const std::string& 
     return args;
 }
 
-// How long a run of one unit takes here, in milliseconds: a run signalled after a few times
-// that long has done units, however slow the machine or the build.
+// How long a run of one unit takes here, in milliseconds.
 int unit_ms()
 {
     static const int ms = [] {
@@ -147,6 +146,22 @@ int unit_ms()
         return static_cast<int>(took.count()) + 100;
     }();
     return ms;
+}
+
+// Runs a search of many units and sends it run.signal when it has done a few: after a few
+// times the time of one unit, and again with twice the wait while early(outcome) says that
+// it came before any unit was done (a machine busy with other work, a slow build).
+template <class Early> outcome signalled_after_units(hostile_run run, Early early)
+{
+    outcome r;
+    for (int wait = 3 * unit_ms(), tries = 0; tries < 4; ++tries, wait *= 2) {
+        std::remove((run.dir + "/s").c_str());
+        run.signal_after_ms = wait;
+        r = run_search(run);
+        if (r.status != 128 + run.signal || !early(r))
+            break;
+    }
+    return r;
 }
 
 bool is_state(const std::string& text)
@@ -287,8 +302,9 @@ TEST(SearchHostile, AFullDiskLosesTheCheckpointNotTheKeys)
     // Stopped when the state has grown past the room: the run ends as Ctrl-C ends it, and
     // the file keeps the first state.
     scratch_dir stopped;
-    outcome r = run_search(
-        {with(many_units, "--state=s"), stopped.path(), SIGINT, 3 * unit_ms(), 120, 120000});
+    outcome r =
+        signalled_after_units({with(many_units, "--state=s"), stopped.path(), SIGINT, 0, 120},
+                              [](const outcome& o) { return o.err.empty(); });
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "zelvok-search: cannot write state file s: File too large (it holds the "
@@ -313,8 +329,11 @@ TEST(SearchHostile, SignalsEndARunAsCtrlCDoes)
             SCOPED_TRACE(std::string(strsignal(sig)) + (with_crib ? " crib" : " ciphertext-only"));
             scratch_dir dir;
             std::vector<std::string> args = with_crib ? crib : with(many_units, "--state=s");
+            hostile_run run{args, dir.path(), sig, 1000};
             outcome r =
-                run_search({args, dir.path(), sig, with_crib ? 1000 : 3 * unit_ms(), 0, 120000});
+                with_crib ? run_search(run) : signalled_after_units(run, [&](const outcome&) {
+                    return read_file(dir.file("s")).find("\nnext 0\n") != std::string::npos;
+                });
             EXPECT_EQ(r.status, 128 + sig);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "");

@@ -268,17 +268,23 @@ TEST(SearchTerminal, AResumedRunCountsTheShareDoneBefore)
                                            "--windows=?J??",
                                            "--jobs=1",
                                            "--state=" + dir.file("state")};
-    {
-        search_on_terminal first(args);
-        first.read_until("not shown", std::chrono::duration_cast<seconds>(4 * unit) + seconds(1));
-        first.type("\x03");
-        ASSERT_EQ(first.finish(seconds(30)), 130);
+    // A machine busy with other work may do none in that time: then again, waiting longer.
+    int units = 0;
+    for (auto wait = 4 * unit + std::chrono::milliseconds(500); units == 0 && wait < seconds(60);
+         wait *= 2) {
+        std::remove(dir.file("state").c_str());
+        {
+            search_on_terminal first(args);
+            first.read_until("not shown", std::chrono::duration_cast<seconds>(wait) + seconds(1));
+            first.type("\x03");
+            ASSERT_EQ(first.finish(seconds(30)), 130);
+        }
+        std::string saved = read_file(dir.file("state"));
+        std::size_t at = saved.find("\nnext ");
+        ASSERT_NE(at, std::string::npos) << saved;
+        units = std::atoi(saved.c_str() + at + 6);
     }
-    std::string saved = read_file(dir.file("state"));
-    std::size_t at = saved.find("\nnext ");
-    ASSERT_NE(at, std::string::npos) << saved;
-    int units = std::atoi(saved.c_str() + at + 6);
-    ASSERT_GT(units, 0) << "no unit done in four times the time of one";
+    ASSERT_GT(units, 0) << "no unit done in a minute";
     search_on_terminal resumed(args);
     ASSERT_TRUE(resumed.read_until("\x1b[K", seconds(60))) << visible(resumed.screen());
     resumed.type("\x03");
