@@ -114,6 +114,7 @@ TEST(SearchCli, Refusals)
         {"at_past_bound",   {"--crib=ABC", "--at=1099511627777"}, "XYZAB", "bad --at '1099511627777' (a number of letters, 0 or more)"},
         {"part_past_int",   {"--crib=VONVON", "--part=1/2147483648"}, u, "bad --part '1/2147483648' (K/N with 1 <= K <= N)"},
         {"crib_on_itself",  {"--crib=vo nvo", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 2 (O) would encipher to itself"},
+        {"crib_first_on_itself", {"--crib=zx", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 1 (Z) would encipher to itself"},
         {"two_operands",    {"--crib=AB", "a", "b"}, u, "too many operands: 'b'"},
         {"missing_file",    {"--crib=AB", "nothere"}, u, "cannot open nothere"},
         {"too_many_letters", {"--crib=AB"}, std::string(100001, 'Q'), "standard input holds more than 100000 letters, more than any message"},
