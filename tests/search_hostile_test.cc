@@ -245,7 +245,8 @@ TEST(SearchHostile, AStateFileInUseIsRefused)
 {
     scratch_dir dir;
     const std::string state = dir.file("s");
-    // A state held while it is new (another run just made it) and after a finished run.
+    // A state held while it is new (another run just made it) and after a finished run; the
+    // second held by a shared lock, which a run's lock, for itself alone, must not share.
     for (bool finished : {false, true}) {
         SCOPED_TRACE(finished ? "finished" : "new");
         std::remove(state.c_str());
@@ -255,7 +256,7 @@ TEST(SearchHostile, AStateFileInUseIsRefused)
             write_file(state, "");
         std::string text = read_file(state);
         int held = open(state.c_str(), O_RDONLY);
-        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        ASSERT_EQ(flock(held, (finished ? LOCK_SH : LOCK_EX) | LOCK_NB), 0);
         outcome r = run_search({with(one_unit, "--state=s"), dir.path(), 0, 0, 0, 5000});
         close(held);
         EXPECT_EQ(r.status, 1);
