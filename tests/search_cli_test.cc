@@ -450,6 +450,16 @@ TEST(SearchCli, RefusesStateFilesItCannotTrust)
     edited[edited.find("\nkey ") + 5] = edited[edited.find("\nkey ") + 5] == '9' ? '8' : '9';
     std::vector<std::string> other = args;
     other[5] = "--top=2";
+    // A file written with care to pass the check (its checksum is FNV-1a, no secret) whose
+    // next unit lies past the share's one unit.
+    std::string forged = good.substr(0, good.find("check "));
+    forged.replace(forged.find("\nnext 1\n"), 8, "\nnext 2\n");
+    std::uint64_t sum = 0xcbf29ce484222325u;
+    for (char ch : forged)
+        sum = (sum ^ static_cast<unsigned char>(ch)) * 0x100000001b3u;
+    char check[32];
+    std::snprintf(check, sizeof check, "check %016llx\n", static_cast<unsigned long long>(sum));
+    forged += check;
     const std::string damaged = "damaged (cut short, changed or not a state file)";
     // clang-format off
     const struct {
@@ -462,6 +472,7 @@ TEST(SearchCli, RefusesStateFilesItCannotTrust)
         {"edited",          edited,                          args,  damaged},
         {"empty",           "",                              args,  damaged},
         {"other_arguments", good,                            other, "written by a run with other arguments"},
+        {"past_the_share",  forged,                          args,  "its unit lies outside the share"},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -311,6 +311,15 @@ TEST(SearchHostile, AFullDiskLosesTheCheckpointNotTheKeys)
     EXPECT_EQ(r.err, "zelvok-search: cannot write state file s: File too large (it holds the "
                      "state saved before)\n");
     EXPECT_NE(read_file(stopped.file("s")).find("\nnext 0\n"), std::string::npos);
+    // A state found with a key, which takes more room than there is: the run could not save
+    // it again, and is refused before the search.
+    std::string finished = read_file(dir.file("s"));
+    ASSERT_GT(finished.size(), 120u) << finished;
+    outcome again = run_search({with(one_unit, "--state=s"), dir.path(), 0, 0, 120});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "zelvok-search: cannot write state file s: File too large\n");
+    EXPECT_EQ(read_file(dir.file("s")), finished);
     // No room even for the first state: refused before the search.
     scratch_dir none;
     outcome refused = run_search({with(one_unit, "--state=s"), none.path(), 0, 0, 10});
