@@ -375,6 +375,8 @@ TEST(SearchCli, EachDeciphermentIsPrintedOnce)
         EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end())
             << "a decipherment printed twice:\n"
             << r.out;
+        // Of the windows ICJW and IDKW, which give the same letters, the smaller is printed.
+        EXPECT_EQ(r.out.find(" IDKW "), std::string::npos) << r.out;
     }
 }
 
