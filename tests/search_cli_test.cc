@@ -355,6 +355,7 @@ TEST(SearchCli, EachDeciphermentIsPrintedOnce)
     } cases[] = {
         {"ciphertext_only", {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=I??W", "--top=3"}, 3},
         {"crib",            {"--crib=VONVONJLOO", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"}, 0},
+        {"crib_top",        {"--crib=VONVONJLOO", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 ?", "--windows=VJ??", "--top=3"}, 3},
     };
     // clang-format on
     for (const auto& c : cases) {
