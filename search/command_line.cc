@@ -3,6 +3,7 @@
 #include "frontend/options.h"
 
 #include <charconv>
+#include <limits>
 #include <sched.h>
 
 namespace zelvok::search {
@@ -118,7 +119,9 @@ std::string apply(command& c, int id, std::string_view value)
     case o_at: {
         std::uint64_t v = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-        if (ec != std::errc() || end != value.data() + value.size() || value.empty())
+        // Past 2^40 no message is meant: a slip, refused as such.
+        if (ec != std::errc() || end != value.data() + value.size() || value.empty() ||
+            v > std::uint64_t{1} << 40)
             return "bad --at " + quoted(value) + " (a number of letters, 0 or more)";
         c.at = v;
         c.has_at = true;
@@ -157,7 +160,7 @@ std::string apply(command& c, int id, std::string_view value)
         auto slash = value.find('/');
         long long k = -1, n = -1;
         if (slash != std::string_view::npos) {
-            n = number(value.substr(slash + 1), 1, 1ll << 31);
+            n = number(value.substr(slash + 1), 1, std::numeric_limits<int>::max());
             k = number(value.substr(0, slash), 1, n < 0 ? 0 : n);
         }
         if (k < 0 || n < 0)

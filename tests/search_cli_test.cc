@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,9 +83,13 @@ TEST(SearchCli, Refusals)
         {"unknown_rotor",   {"--crib=VONVON", "--rotors=I II IX"}, u, "unknown rotor 'IX' (I to VIII)"},
         {"greek_as_rotor",  {"--crib=VONVON", "--rotors=Beta ? ?"}, u, "unknown rotor 'Beta' (I to VIII)"},
         {"rotor_twice",     {"--crib=VONVON", "--rotors=II ? ii"}, u, "rotor 'ii' stands twice in --rotors"},
+        {"rotor_twice_left", {"--crib=VONVON", "--rotors=II II I"}, u, "rotor 'II' stands twice in --rotors"},
+        {"rotor_twice_right", {"--crib=VONVON", "--rotors=I II II"}, u, "rotor 'II' stands twice in --rotors"},
         {"two_rotors",      {"--crib=VONVON", "--rotors=I II"}, u, "--rotors takes three rotors, left to right (I to VIII or ?)"},
         {"ring_27",         {"--crib=VONVON", "--rings=1 1 1 27"}, u, "bad ring '27' (1 to 26 or ?)"},
         {"ring_0",          {"--crib=VONVON", "--rings=0 1 1 1"}, u, "bad ring '0' (1 to 26 or ?)"},
+        {"ring_027",        {"--crib=VONVON", "--rings=1 1 1 027"}, u, "bad ring '027' (1 to 26 or ?)"},
+        {"ring_long",       {"--crib=VONVON", "--rings=1 1 1 99999999999999999999"}, u, "bad ring '99999999999999999999' (1 to 26 or ?)"},
         {"windows_short",   {"--crib=VONVON", "--windows=AB?"}, u, "--windows takes four letters, greek to right (A to Z or ?)"},
         {"windows_digit",   {"--crib=VONVON", "--windows=AB?1"}, u, "bad windows 'AB?1' (four of A to Z or ?)"},
         {"reflector",       {"--crib=VONVON", "--reflector=a"}, u, "unknown reflector 'a' (b or c)"},
@@ -104,7 +110,11 @@ TEST(SearchCli, Refusals)
         {"crib_no_letters", {"--crib=123"}, u, "the crib has no letters"},
         {"crib_too_long",   {"--crib=ABCDEFG"}, "XYZ ab", "the crib (7 letters) is longer than the message (5 letters)"},
         {"crib_past_end",   {"--crib=ABC", "--at=3"}, "XYZAB", "the crib does not fit at 3: the message has 5 letters"},
+        {"crib_far_past_end", {"--crib=ABC", "--at=4294967296"}, "XYZAB", "the crib does not fit at 4294967296: the message has 5 letters"},
+        {"at_past_bound",   {"--crib=ABC", "--at=1099511627777"}, "XYZAB", "bad --at '1099511627777' (a number of letters, 0 or more)"},
+        {"part_past_int",   {"--crib=VONVON", "--part=1/2147483648"}, u, "bad --part '1/2147483648' (K/N with 1 <= K <= N)"},
         {"crib_on_itself",  {"--crib=vo nvo", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 2 (O) would encipher to itself"},
+        {"crib_first_on_itself", {"--crib=zx", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 1 (Z) would encipher to itself"},
         {"two_operands",    {"--crib=AB", "a", "b"}, u, "too many operands: 'b'"},
         {"missing_file",    {"--crib=AB", "nothere"}, u, "cannot open nothere"},
         {"too_many_letters", {"--crib=AB"}, std::string(100001, 'Q'), "standard input holds more than 100000 letters, more than any message"},
@@ -149,6 +159,7 @@ TEST(SearchCli, FindsTheHistoricalKey)
     const std::vector<std::vector<std::string>> spaces = {
         {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22"},
         {"--crib=vonvonjlooksjhff", "--reflector=b", "--greek=beta", "--rotors=ii iv i", "--rings=1 1 ? 22", "--windows=V???"},
+        {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=001 01 1 022"},
         {"--crib=ZTERGEGNERSTANDNULACHT", "--at=92", "--rotors=II ? I", "--rings=1 1 1 ?", "--plugs=AT BL", "--windows=V???", "--top=3"},
     };
     // clang-format on
@@ -388,6 +399,32 @@ TEST(SearchCli, NoKeyFitsTheCrib)
     EXPECT_EQ(r.status, 2);
 }
 
+TEST(SearchCli, AnEmptyShareSaysSo)
+{
+    // More shares than the space has parts to share out: the shares past them hold nothing.
+    // clang-format off
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"ciphertext_only", {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=VJ??", "--part=2/1000"},
+         "zelvok-search: share 2/1000 is empty: --part=K/N takes N up to 1 here\n"},
+        {"crib",            {"--crib=VONVON", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=VJ??", "--part=5/1000000"},
+         "zelvok-search: share 5/1000000 is empty: --part=K/N takes N up to "},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_result r = search(c.args, uboat_cipher);
+        EXPECT_EQ(r.status, 2);
+        // Its share line with no key, so that a merge of every share's output counts it.
+        EXPECT_EQ(r.out.substr(0, 22), "#zelvok-search share " + c.args.back().substr(7, 1));
+        EXPECT_NE(r.out.find(" keys 0\n"), std::string::npos);
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    }
+}
+
 TEST(SearchCli, Estimate)
 {
     program_result r = search({"--crib=VONVONJLOOKSJHFFTTTEINSEI", "--at=0", "--reflector=b",
@@ -395,6 +432,27 @@ TEST(SearchCli, Estimate)
                               uboat_cipher);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find(' ')), "6832705152");
+
+    // The time is for the threads that can run at once: no more than the processors.
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const std::string processors = std::to_string(CPU_COUNT(&set));
+    const std::vector<std::string> crib = {"--crib=VONVONJLOOKSJH", "--at=0", "--reflector=b",
+                                           "--greek=Beta", "--rotors=II IV I"};
+    const std::vector<std::string> no_crib = {"--reflector=b", "--greek=Beta", "--rotors=II IV I",
+                                              "--rings=1 1 1 22"};
+    for (const auto* space : {&crib, &no_crib})
+        for (const auto& [jobs, threads] :
+             {std::pair<std::string, std::string>{"1", "1"}, {"1024", processors}}) {
+            SCOPED_TRACE(space->front() + " --jobs=" + jobs);
+            std::vector<std::string> args = *space;
+            args.insert(args.end(), {"--estimate", "--jobs=" + jobs});
+            program_result e = search(args, uboat_cipher);
+            EXPECT_EQ(e.status, 0) << e.err;
+            const std::string end = " on " + threads + " threads\n";
+            ASSERT_GE(e.out.size(), end.size());
+            EXPECT_EQ(e.out.substr(e.out.size() - end.size()), end) << e.out;
+        }
 }
 
 // Every way out that writes standard output says once that it could not, with status 1.
@@ -453,6 +511,46 @@ TEST(SearchCli, WithoutACribFindsTheHistoricalKey)
     EXPECT_EQ(keys[0].at, "-");
     EXPECT_EQ(keys[0].plain, uboat_plain);
     EXPECT_EQ(decipher(keys[0].key, uboat_cipher), keys[0].plain);
+}
+
+TEST(SearchCli, EachDeciphermentIsPrintedOnce)
+{
+    // Settings that differ only where the message cannot tell (a left and middle window of
+    // the double step, a free letter's plug) give the same letters: one line for them, the
+    // smallest key. Without a crib, the one unit's climbed states all count, none reading as
+    // real text: --top keys come out.
+    // clang-format off
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::size_t lines;  // 0: more than three
+    } cases[] = {
+        {"ciphertext_only", {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--windows=I??W", "--top=3"}, 3},
+        {"crib",            {"--crib=VONVONJLOO", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"}, 0},
+        {"crib_top",        {"--crib=VONVONJLOO", "--at=0", "--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 ?", "--windows=VJ??", "--top=3"}, 3},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_result r = search(c.args, uboat_cipher);
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto keys = lines_of(r.out);
+        if (c.lines)
+            EXPECT_EQ(keys.size(), c.lines);
+        else
+            EXPECT_GT(keys.size(), 3u);
+        std::vector<std::string> texts;
+        for (const found& f : keys) {
+            texts.push_back(f.at + " " + f.plain);
+            EXPECT_EQ(decipher(f.key, uboat_cipher), f.plain) << f.key;
+        }
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end())
+            << "a decipherment printed twice:\n"
+            << r.out;
+        // Of the windows ICJW and IDKW, which give the same letters, the smaller is printed.
+        EXPECT_EQ(r.out.find(" IDKW "), std::string::npos) << r.out;
+    }
 }
 
 TEST(SearchCli, InterruptedRunResumesWhereItStopped)
@@ -527,6 +625,16 @@ TEST(SearchCli, RefusesStateFilesItCannotTrust)
     edited[edited.find("\nkey ") + 5] = edited[edited.find("\nkey ") + 5] == '9' ? '8' : '9';
     std::vector<std::string> other = args;
     other[5] = "--top=2";
+    // A file written with care to pass the check (its checksum is FNV-1a, no secret) whose
+    // next unit lies past the share's one unit.
+    std::string forged = good.substr(0, good.find("check "));
+    forged.replace(forged.find("\nnext 1\n"), 8, "\nnext 2\n");
+    std::uint64_t sum = 0xcbf29ce484222325u;
+    for (char ch : forged)
+        sum = (sum ^ static_cast<unsigned char>(ch)) * 0x100000001b3u;
+    char check[32];
+    std::snprintf(check, sizeof check, "check %016llx\n", static_cast<unsigned long long>(sum));
+    forged += check;
     const std::string damaged = "damaged (cut short, changed or not a state file)";
     // clang-format off
     const struct {
@@ -539,6 +647,7 @@ TEST(SearchCli, RefusesStateFilesItCannotTrust)
         {"edited",          edited,                          args,  damaged},
         {"empty",           "",                              args,  damaged},
         {"other_arguments", good,                            other, "written by a run with other arguments"},
+        {"past_the_share",  forged,                          args,  "its unit lies outside the share"},
     };
     // clang-format on
     for (const auto& c : cases) {

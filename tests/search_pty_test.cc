@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ public:
         }
         return true;
     }
+
+    void send(int signal) { kill(pid_, signal); }
 
     void type(const std::string& keys)
     {
@@ -205,6 +208,7 @@ TEST(SearchTerminal, ProgressShownOnlyOnATerminalAndWipedAtTheEnd)
     for (std::size_t i = 1; i < shares.size(); ++i)
         EXPECT_LE(shares[i - 1], shares[i]);
     if (!shares.empty()) {
+        EXPECT_LT(shares.front(), 100.0) << "the share done counted against no total";
         EXPECT_LE(shares.back(), 100.0);
     }
     EXPECT_LE(static_cast<double>(shares.size()), 5 * shown.took() + 1)
@@ -217,7 +221,7 @@ TEST(SearchTerminal, ProgressShownOnlyOnATerminalAndWipedAtTheEnd)
     EXPECT_EQ(piped.out(), shown.out());
 }
 
-TEST(SearchTerminal, CtrlCEndsTheSearchAtOnceAndWipesTheLine)
+TEST(SearchTerminal, CtrlCAndSignalsEndTheSearchAtOnceAndWipeTheLine)
 {
     // Searches of many minutes: with a crib, its offset and all but the reflector and the
     // greek wheel open; and from the ciphertext alone, every window open.
@@ -225,15 +229,69 @@ TEST(SearchTerminal, CtrlCEndsTheSearchAtOnceAndWipesTheLine)
         {"--crib=VONVONJLOOKSJH", "--reflector=b", "--greek=Beta", "--jobs=2"},
         {"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22", "--jobs=2"},
     };
-    for (const auto& args : searches) {
-        SCOPED_TRACE(args[0]);
-        search_on_terminal run(args);
-        ASSERT_TRUE(run.read_until("\x1b[K", seconds(600))) << visible(run.screen());
-        run.type("\x03");  // the terminal's interrupt character, as a user types it
-        EXPECT_EQ(run.finish(seconds(30)), 130);
-        EXPECT_EQ(run.out(), "");
-        progress_lines(run.screen());
+    // Ctrl-C typed, and SIGTERM and SIGHUP sent: each ends the run alike.
+    for (const auto& args : searches)
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(args[0] + " " + strsignal(signal));
+            search_on_terminal run(args);
+            ASSERT_TRUE(run.read_until("\x1b[K", seconds(600))) << visible(run.screen());
+            if (signal == SIGINT)
+                run.type("\x03");  // the terminal's interrupt character, as a user types it
+            else
+                run.send(signal);
+            EXPECT_EQ(run.finish(seconds(30)), 128 + signal);
+            EXPECT_EQ(run.out(), "");
+            progress_lines(run.screen());
+        }
+}
+TEST(SearchTerminal, AResumedRunCountsTheShareDoneBefore)
+{
+    // From the ciphertext alone over 26 units of equal size, on one thread: stopped after a
+    // few units (by the time one unit takes alone), then resumed, whose first line shows at
+    // least the units saved as done.
+    scratch_dir dir;
+    auto start = steady::now();
+    program_result one =
+        run_program({{"zelvok-search", "--quiet", "--reflector=b", "--greek=Beta",
+                      "--rotors=II IV I", "--rings=1 1 1 22", "--windows=VJ??", "--jobs=1"},
+                     uboat_cipher,
+                     "",
+                     "",
+                     dir.path()},
+                    ZELVOK_SEARCH_BIN);
+    ASSERT_EQ(one.status, 0) << one.err;
+    auto unit = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start);
+    const std::vector<std::string> args = {"--reflector=b",
+                                           "--greek=Beta",
+                                           "--rotors=II IV I",
+                                           "--rings=1 1 1 22",
+                                           "--windows=?J??",
+                                           "--jobs=1",
+                                           "--state=" + dir.file("state")};
+    // A machine busy with other work may do none in that time: then again, waiting longer.
+    int units = 0;
+    for (auto wait = 4 * unit + std::chrono::milliseconds(500); units == 0 && wait < seconds(60);
+         wait *= 2) {
+        std::remove(dir.file("state").c_str());
+        {
+            search_on_terminal first(args);
+            first.read_until("not shown", std::chrono::duration_cast<seconds>(wait) + seconds(1));
+            first.type("\x03");
+            ASSERT_EQ(first.finish(seconds(30)), 130);
+        }
+        std::string saved = read_file(dir.file("state"));
+        std::size_t at = saved.find("\nnext ");
+        ASSERT_NE(at, std::string::npos) << saved;
+        units = std::atoi(saved.c_str() + at + 6);
     }
+    ASSERT_GT(units, 0) << "no unit done in a minute";
+    search_on_terminal resumed(args);
+    ASSERT_TRUE(resumed.read_until("\x1b[K", seconds(60))) << visible(resumed.screen());
+    resumed.type("\x03");
+    EXPECT_EQ(resumed.finish(seconds(30)), 130);
+    std::vector<double> shares = progress_lines(resumed.screen());
+    ASSERT_FALSE(shares.empty());
+    EXPECT_GE(shares.front(), 100.0 * units / 26 - 0.05) << units << " units of 26 done before";
 }
 }  // namespace
 }  // namespace zelvok::testing_support

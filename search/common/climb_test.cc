@@ -52,6 +52,13 @@ TEST(LanguageTest, RealTextPassesTheThresholdAndOthersDoNot)
 
     EXPECT_EQ(score(de, letters_of("AB")), 0);
     EXPECT_EQ(real_text_score(de, 2), 0);
+    // Every triple counts, the first and the last included.
+    const auto& trigram = *de.trigram;
+    auto t = [&](char a, char b, char c) {
+        return trigram[static_cast<std::size_t>(((a - 'A') * 26 + (b - 'A')) * 26 + (c - 'A'))];
+    };
+    EXPECT_EQ(score(de, letters_of("EIN")), t('E', 'I', 'N'));
+    EXPECT_EQ(score(de, letters_of("EINS")), t('E', 'I', 'N') + t('I', 'N', 'S'));
 }
 
 struct climb_case {

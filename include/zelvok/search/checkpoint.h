@@ -27,13 +27,38 @@ struct checkpoint {
 [[nodiscard]] std::string read_checkpoint(std::string_view text, std::uint64_t arguments,
                                           checkpoint& state);
 
-// Saves a checkpoint to path through a temporary file renamed over it, so that a crash leaves
-// the old state or the new one. False when it could not be written.
-[[nodiscard]] bool save_checkpoint(const std::string& path, const checkpoint& state);
+enum class load_result { loaded, absent, refused, unwritable };
 
-enum class load_result { loaded, absent, refused };
-// Reads the checkpoint at path: absent when there is no such file (a fresh run), refused with
-// the reason in why when it cannot be read or is not a sound state of these arguments.
-[[nodiscard]] load_result load_checkpoint(const std::string& path, std::uint64_t arguments,
-                                          checkpoint& state, std::string& why);
+// The state file of one run, held from open() to the object's end: locked against any other
+// run on the same file, and replaced whole on each save, so that whatever happens the file
+// holds the state of the last save that succeeded.
+class state_file {
+public:
+    state_file() = default;
+    ~state_file();
+    state_file(const state_file&) = delete;
+    state_file& operator=(const state_file&) = delete;
+
+    // Takes path for this run, before anything is searched; state holds the run's arguments
+    // and its first unit. loaded: path held a state of these arguments, now in state. absent:
+    // there was none, and state has been saved there. refused (why says so): path is not a
+    // regular file (a link, a pipe, a device, a directory), another run holds it, it cannot
+    // be read, or it is not a sound state of these arguments. unwritable (why is the system's
+    // reason): its directory takes no new file. Nothing blocks: not a pipe, nor another run.
+    [[nodiscard]] load_result open(const std::string& path, std::uint64_t arguments,
+                                   checkpoint& state, std::string& why);
+
+    // Writes state to a new file of a unique name beside the state file (never through a
+    // link), syncs it and renames it over the state file. False, with the system's reason in
+    // why, when it could not: the file then holds the state saved before.
+    [[nodiscard]] bool save(const checkpoint& state, std::string& why);
+
+private:
+    // A new file beside path holding text, locked, or -1 with errno set.
+    int write_beside(const std::string& text, std::string& name);
+
+    std::string path_;
+    int fd_ = -1;    // the file now at path, locked
+    int mode_ = -1;  // the permissions of the file found there, which each new file keeps
+};
 }  // namespace zelvok::search
