@@ -58,17 +58,22 @@ FAULTS = [
      "rest.size() != 16 || sum != digest(body))", "rest.size() != 16)"),
     ("other_arguments_taken", "search/checkpoint.cc",
      "if (read.arguments != arguments)", "if (read.arguments == 0)"),
+    # Not seen by any test: only a power loss between the write and the rename shows it.
     ("state_not_synced", "search/checkpoint.cc",
      "if (written && fsync(fd) == 0)", "if (written)"),
     ("shared_lock", "search/checkpoint.cc",
      "if (flock(fd, LOCK_EX | LOCK_NB) != 0) {", "if (flock(fd, LOCK_SH | LOCK_NB) != 0) {"),
     ("no_lock_on_open", "search/checkpoint.cc",
      "if (flock(fd, LOCK_EX | LOCK_NB) != 0) {", "if (false) {"),
+    # Not seen: fstat after the open (O_NONBLOCK) refuses the same files alike; the lstat
+    # check spares a device an open, which no test can watch.
     ("lstat_lets_pipes_through", "search/checkpoint.cc",
      "if (!S_ISREG(seen.st_mode)) {", "if (S_ISDIR(seen.st_mode)) {"),
+    # Not seen: lstat refuses first; only a file swapped between lstat and open reaches it.
     ("fstat_not_checked", "search/checkpoint.cc",
      "if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {",
      "if (fstat(fd, &opened) != 0) {"),
+    # Not seen: the temporary name is random, so no test can plant a link where it will be.
     ("temporary_file_truncated_not_made", "search/checkpoint.cc",
      "O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC",
      "O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC"),
@@ -106,10 +111,13 @@ FAULTS = [
     ("climb_sums_stale_after_unplug", "search/ciphertext_only.cc",
      "                    plug(a, a);\n                    plug(b, b);\n                    sums = trial;\n",
      "                    plug(a, a);\n                    plug(b, b);\n"),
+    # Not seen: without the early end the climb makes one more round without a move and ends
+    # on the same board; it costs time only.
     ("climb_forgets_its_last_pair", "search/ciphertext_only.cc",
      "                last_a = a;\n                last_b = b;\n", ""),
     ("climb_ends_on_the_last_letter_only", "search/ciphertext_only.cc",
      "if (a == last_a && b == last_b)", "if (a == last_a)"),
+    # Not seen: ranks some states worse; the tests' messages are found all the same.
     ("climb_skips_the_swap_of_partners", "search/ciphertext_only.cc",
      "if (int w = value(other, {{a, b}, {b, a}, {pa, pb}, {pb, pa}}); w > best) {",
      "if (int w = value(other, {{a, b}, {b, a}, {pa, pb}, {pb, pa}}); w > best + 1000000) {"),
@@ -125,11 +133,13 @@ FAULTS = [
     ("right_rotor_not_stepped_first", "search/ciphertext_only.cc",
      "int ro = e.right_offset + static_cast<int>(i % letters) + 1;",
      "int ro = e.right_offset + static_cast<int>(i % letters);"),
+    # Not seen: on the tests' messages the first state that reads as real text is the true one.
     ("no_settling_of_neighbours", "search/ciphertext_only.cc",
      "        if (best_state == found_state)\n            return found;",
      "        if (best_state == found_state || true)\n            return found;"),
     ("second_pass_floor_of_one", "search/ciphertext_only.cc",
      "constexpr std::size_t second_pass_floor = 16;", "constexpr std::size_t second_pass_floor = 1;"),
+    # Not seen: the workers see the stop as they take work, and drop the next unit at once.
     ("stop_not_seen_between_units", "search/ciphertext_only.cc",
      "        if (aborted || stop) {\n            finished = true;",
      "        if (aborted) {\n            finished = true;"),
@@ -145,6 +155,8 @@ FAULTS = [
      "for (std::size_t i = 2; i < letters.size(); ++i)\n        total += table[(letters[i - 2]",
      "for (std::size_t i = 3; i < letters.size(); ++i)\n        total += table[(letters[i - 2]"),
     # The search from a crib.
+    # Not seen: the schedules and the settling already keep one of each equal setting, so no
+    # two candidates gave the same letters on the spaces tried; this check is a second guard.
     ("crib_same_letters_kept_twice", "search/search.cc",
      "seen = seen || (o.at == k.at && o.plain == k.plain);",
      "seen = seen || (o.at == k.at && o.key == k.key);"),
@@ -152,6 +164,7 @@ FAULTS = [
      "if (!seen && out.size() < static_cast<std::size_t>(rq.top))",
      "if (!seen && out.size() <= static_cast<std::size_t>(rq.top))"),
     ("schedule_left_never_moves", "search/schedule.cc", "                moved_left += left;\n", ""),
+    # Not seen: the start letter orders the menu's closing steps, which only changes the time.
     ("menu_first_part_start_kept", "search/menu.cc",
      "if (best < 0 || cost < best) {", "if (best < 0) {"),
 ]

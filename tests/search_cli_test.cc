@@ -553,6 +553,22 @@ TEST(SearchCli, EachDeciphermentIsPrintedOnce)
     }
 }
 
+// The whole run of the program on many threads and units: both searches linked into one
+// program, each with its own ranking of states.
+TEST(SearchCli, WithoutACribOnEveryThread)
+{
+    scratch_dir dir;
+    std::vector<std::string> args = no_crib_space;
+    args.erase(args.begin() + 4, args.end());  // every window unknown: 26 units
+    args.push_back("--jobs=8");
+    program_result r = search_in(dir, args);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.status, 0);
+    auto keys = lines_of(r.out);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0].plain, uboat_plain);
+}
+
 TEST(SearchCli, InterruptedRunResumesWhereItStopped)
 {
     scratch_dir dir;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zelvok::search {
+namespace zelvok::search::crib {
 // A state that passed the full check, with what ranks it before its key is settled.
 struct candidate {
     int rough = 0;  // language score near the crib, under the implied partners
@@ -70,4 +70,4 @@ private:
     std::size_t keep_;
     std::vector<candidate> pool_;
 };
-}  // namespace zelvok::search
+}  // namespace zelvok::search::crib

@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace zelvok::search {
+namespace zelvok::search::crib {
 namespace {
 class crib_engine final : public engine {
 public:
@@ -57,8 +57,11 @@ private:
 };
 }  // namespace
 
+}  // namespace zelvok::search::crib
+
+namespace zelvok::search {
 std::unique_ptr<engine> make_crib_engine(crib_request request)
 {
-    return std::make_unique<crib_engine>(std::move(request));
+    return std::make_unique<crib::crib_engine>(std::move(request));
 }
 }  // namespace zelvok::search

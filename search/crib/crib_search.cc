@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace zelvok::search {
+namespace zelvok::search::crib {
 namespace {
 std::size_t pool_size(std::size_t top) { return std::max<std::size_t>(256, 4 * top); }
 
@@ -109,4 +109,4 @@ double sample_rate(const crib_space& space, std::uint64_t first, std::uint64_t l
     double seconds = std::chrono::duration<double>(clock::now() - start).count();
     return static_cast<double>(states.load()) / seconds / jobs;
 }
-}  // namespace zelvok::search
+}  // namespace zelvok::search::crib
