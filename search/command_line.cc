@@ -41,7 +41,8 @@ const char help_text[] =
     "Each key found is a line: the configuration line for zelvok -k, the crib's\n"
     "offset (- without a crib), the score and the decipherment, separated by tabs,\n"
     "best first.\n"
-    "Exit status: 0 when a key was printed, 2 when none fits the crib, 1 on errors.\n";
+    "Exit status: 0 when a key that reads as real text was printed, 2 when no key\n"
+    "fits the crib or none reads as real text, 1 on errors.\n";
 
 int processors()
 {

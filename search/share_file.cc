@@ -71,15 +71,17 @@ bool read_share_line(std::string_view text, share_header& h, std::size_t& keys)
     std::string line(text);
     unsigned long long part = 0, parts = 0, top = 0, count = 0;
     std::uint64_t search = 0, message = 0;
+    char code[3] = "";
     int used = -1;
     std::sscanf(line.c_str(),
                 "#zelvok-search share %llu/%llu search %16" SCNx64 " message %16" SCNx64
-                " top %llu keys %llu%n",
-                &part, &parts, &search, &message, &top, &count, &used);
+                " top %llu language %2[a-z] keys %llu%n",
+                &part, &parts, &search, &message, &top, code, &count, &used);
+    const language_model* language = find_language(code);
     if (used < 0 || static_cast<std::size_t>(used) != line.size() || part < 1 || part > parts ||
-        parts > 1ull << 31 || top < 1 || top > 10000 || count > top)
+        parts > 1ull << 31 || top < 1 || top > 10000 || count > top || !language)
         return false;
-    h = {part, parts, search, message, static_cast<std::size_t>(top)};
+    h = {part, parts, search, message, static_cast<std::size_t>(top), language};
     keys = static_cast<std::size_t>(count);
     return share_line(h, keys) == line + "\n";
 }
@@ -312,7 +314,7 @@ int merge::finish()
         std::fputs("zelvok-search: cannot write standard output\n", err_);
         return 1;
     }
-    return best_.keys().empty() ? 2 : 0;
+    return key_status(best_.keys(), *first_.language, err_);
 }
 }  // namespace
 
@@ -339,7 +341,20 @@ share_header share_header_of(const crib_request& r, std::uint64_t part, std::uin
                   static_cast<int>(r.language->code.size()), r.language->code.data(), r.top,
                   static_cast<unsigned long long>(parts));
     text += line;
-    return {part, parts, digest(text), digest(letters(r.cipher)), r.top};
+    return {part, parts, digest(text), digest(letters(r.cipher)), r.top, r.language};
+}
+
+int key_status(const std::vector<found_key>& keys, const language_model& language, std::FILE* err)
+{
+    if (keys.empty())
+        return 2;
+    // The keys are printed whatever they read like; the status says whether any reads as
+    // real text, so that a script acts on a key only when one does.
+    int bar = real_text_score(language, keys.front().plain.size());
+    if (std::any_of(keys.begin(), keys.end(), [&](const found_key& k) { return k.score >= bar; }))
+        return 0;
+    std::fputs("zelvok-search: no decipherment reads as real text\n", err);
+    return 2;
 }
 
 std::string share_line(const share_header& h, std::size_t keys)
@@ -347,9 +362,10 @@ std::string share_line(const share_header& h, std::size_t keys)
     char line[160];
     std::snprintf(line, sizeof line,
                   "#zelvok-search share %llu/%llu search %016" PRIx64 " message %016" PRIx64
-                  " top %zu keys %zu\n",
+                  " top %zu language %.*s keys %zu\n",
                   static_cast<unsigned long long>(h.part), static_cast<unsigned long long>(h.parts),
-                  h.search, h.message, h.top, keys);
+                  h.search, h.message, h.top, static_cast<int>(h.language->code.size()),
+                  h.language->code.data(), keys);
     return line;
 }
 

@@ -20,11 +20,17 @@ struct share_header {
     std::uint64_t search = 0;           // digest of what decides the keys, but the part
     std::uint64_t message = 0;          // digest of the message's letters
     std::size_t top = 1;
+    const language_model* language = nullptr;  // whose bar of real text the keys are read by
 };
 
 // The header of share part/parts of a checked request.
 [[nodiscard]] share_header share_header_of(const crib_request& request, std::uint64_t part,
                                            std::uint64_t parts);
+
+// The exit status of a search or a merge that printed keys: 0 when one of them reads as real
+// text of the language, else 2, after saying on err that none does (none found is 2 too).
+[[nodiscard]] int key_status(const std::vector<found_key>& keys, const language_model& language,
+                             std::FILE* err);
 
 // The share's first line, with its line end, for a share that prints `keys` key lines.
 [[nodiscard]] std::string share_line(const share_header& header, std::size_t keys);

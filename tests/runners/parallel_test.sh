@@ -106,7 +106,8 @@ check "the same command again ends with status 0" test "$status" -eq 0
 check "and runs shares 2 and 3 alone" \
     test "$(tail -n +6 run/joblog | cut -f 1 | sort | tr '\n' ' ')" = "2 3 "
 check "and prints what the unsplit run prints" cmp whole.txt keys.txt
-check "and says nothing" test ! -s second.err
+# A share without the key says that none of its keys reads as real text, and nothing else.
+check "and says nothing else" test -z "$(grep -v 'no decipherment reads as real text' second.err)"
 
 expect_refusal() {  # description, the message, then the merge's files
     local what=$1 message=$2 status=0
@@ -117,7 +118,9 @@ expect_refusal() {  # description, the message, then the merge's files
 }
 expect_refusal "a missing share" "zelvok-search: missing share 3 of 4" \
     run/share-1.out run/share-2.out run/share-4.out
-zelvok-search --quiet "${search[@]/--windows=?J??/--windows=?K??}" --part=3/4 u264.txt >other.out
+# A share that holds no key reading as real text ends with status 2.
+zelvok-search --quiet "${search[@]/--windows=?J??/--windows=?K??}" --part=3/4 u264.txt \
+    >other.out 2>/dev/null || test $? -eq 2
 expect_refusal "a share of another search" \
     "zelvok-search: other.out: share 3/4 is of a search with other arguments than run/share-1.out" \
     run/share-1.out run/share-2.out other.out run/share-4.out
