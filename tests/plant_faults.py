@@ -184,7 +184,8 @@ FAULTS = [
 
 # Where a moved file is looked for.
 SEARCH_DIRS = ["search", "include/zelvok/search"]
-TESTS = r"^(Search|Climb|Language|Checkpoint|CiphertextOnly|Menu|Schedule|Rows|Share|BestKeys|Wheels)"
+TESTS = (r"^(Search|Climb|Language|Checkpoint|CiphertextOnly|Menu|Schedule|Rows|Share|BestKeys"
+         r"|Wheels)")
 
 
 def run(cmd, cwd, log, timeout=None):
