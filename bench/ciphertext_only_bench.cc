@@ -36,43 +36,13 @@ namespace {
 // the key is not in the space of units.
 long rank_of(unit_set& units, const machine& key)
 {
-    const auto& orders = units.space().wheel_orders;
-    auto order = std::find(orders.begin(), orders.end(), key.slot);
-    if (order == orders.end())
+    std::optional<key_place> place = place_of(units, key);
+    if (!place)
         return -1;
-    auto find_slot = [](const std::vector<slot_entry>& list, int offset) {
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].offset == offset)
-                return static_cast<long>(i);
-        return -1L;
-    };
-    long g = find_slot(units.greek(), mod26(key.position[1] - key.ring[1]));
-    long l = find_slot(units.left(), mod26(key.position[2] - key.ring[2]));
-    if (g < 0 || l < 0)
-        return -1;
-    search_unit unit(units,
-                     static_cast<std::uint64_t>(order - orders.begin()) * units.greek().size() +
-                         static_cast<std::uint64_t>(g));
-    // The state whose key presses give the key's wheel pairings.
-    std::vector<letter_table> truth;
-    walk_windows(key.slot, key.position, units.cipher().size(),
-                 [&](std::size_t, const auto& position, bool, bool) {
-                     truth.push_back(scrambler(key, position));
-                 });
+    search_unit unit(units, place->unit);
     unit_worker w(units.model());
-    auto entries = unit.states() / static_cast<std::uint32_t>(units.left().size());
-    long found = -1;
-    for (std::uint32_t e = 0; e < entries && found < 0; ++e) {
-        std::uint32_t state = static_cast<std::uint32_t>(l) * entries + e;
-        unit.scramblers_of(w, state);
-        if (w.scramblers == truth)
-            found = state;
-    }
-    if (found < 0)
-        return -1;
     letter_table board;
-    candidate target{unit.first_pass(w, static_cast<std::uint32_t>(found), board),
-                     static_cast<std::uint32_t>(found)};
+    candidate target{unit.first_pass(w, place->state, board), place->state};
     long rank = 0;
     for (std::uint32_t state = 0; state < unit.states(); ++state)
         if (ranks_before({unit.first_pass(w, state, board), state}, target))

@@ -1,6 +1,7 @@
 // The option scanner on any argument vector: the input, split at NUL bytes, is the vector.
 #include "frontend/command_line.h"
 #include "frontend/options.h"
+#include "fuzz/arguments.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,22 +13,9 @@ using namespace zelvok;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::string> args = {"zelvok"};
-    std::string current;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            args.push_back(current);
-            current.clear();
-        } else {
-            current += static_cast<char>(data[i]);
-        }
-    }
-    args.push_back(current);
+    std::vector<std::string> args = fuzzing::split_arguments("zelvok", data, size);
     const std::vector<std::string> original = args;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = fuzzing::argv_of(args);
     const int argc = static_cast<int>(args.size());
 
     option_scanner scan;

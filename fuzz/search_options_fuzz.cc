@@ -1,6 +1,7 @@
 // zelvok-search's command line on any argument vector (the input split at NUL bytes), and the
 // checks of the crib against a short message: a refusal always says why, and an accepted
 // command holds only values in range.
+#include "fuzz/arguments.h"
 #include "search/command_line.h"
 
 #include <cstdint>
@@ -8,25 +9,13 @@
 #include <string>
 #include <vector>
 
+using namespace zelvok;
 using namespace zelvok::search;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::string> args = {"zelvok-search"};
-    std::string current;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            args.push_back(current);
-            current.clear();
-        } else {
-            current += static_cast<char>(data[i]);
-        }
-    }
-    args.push_back(current);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> args = fuzzing::split_arguments("zelvok-search", data, size);
+    std::vector<char*> argv = fuzzing::argv_of(args);
 
     command c = parse_command_line(static_cast<int>(args.size()), argv.data());
     if (!c.error.empty())

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -128,4 +129,12 @@ private:
     std::uint32_t states_ = 0;
     std::size_t keep_ = 0;
 };
+// Where a key starts in a set's space: its unit, and its state among the unit's states (the
+// one whose key presses give the key's wheel pairings); nothing when the key is not in the
+// space. For tests and benchmarks: it sets the unit up to find the state.
+struct key_place {
+    std::uint64_t unit;
+    std::uint32_t state;
+};
+[[nodiscard]] std::optional<key_place> place_of(unit_set& units, const machine& key);
 }  // namespace zelvok::search
