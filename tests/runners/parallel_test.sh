@@ -18,6 +18,8 @@ if ! command -v parallel >/dev/null; then
 fi
 
 scratch=$(mktemp -d)
+# A user's session has a home folder; a CI job may not (GNU parallel then warns on every run).
+[ -n "${HOME-}" ] || export HOME=$scratch
 runner=
 cleanup() {
     if [ -n "$runner" ]; then kill "$runner" 2>/dev/null || true; fi
@@ -32,7 +34,8 @@ check() {  # description, then a command that must succeed
 }
 
 # The hosts "one" and "two", reached through an ssh that runs the command here, as sshd would
-# run it on the host: with a shell, from the home folder.
+# run it on the host: with a shell, from the home folder (status 255 when that fails, as ssh's
+# own failures).
 cat >"$scratch/ssh" <<'SSH'
 #!/bin/bash
 while [ $# -gt 0 ]; do
@@ -44,7 +47,11 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ "${1-}" != -- ] || shift
-cd && exec bash -c "$*"
+# sshd sets the user's home folder and login shell, which parallel's remote wrapper runs.
+IFS=: read -r _ _ _ _ _ HOME SHELL < <(getent passwd "$(id -u)")
+export HOME SHELL
+cd || exit 255
+exec bash -c "$*"
 SSH
 chmod +x "$scratch/ssh"
 export PARALLEL_SSH=$scratch/ssh
@@ -124,6 +131,20 @@ zelvok-search --quiet "${search[@]/--windows=?J??/--windows=?K??}" --part=3/4 u2
 expect_refusal "a share of another search" \
     "zelvok-search: other.out: share 3/4 is of a search with other arguments than run/share-1.out" \
     run/share-1.out run/share-2.out other.out run/share-4.out
+
+# A host whose shell cannot start the command: parallel counts its shares as done, the script
+# does not, and the same command on a sound host runs them.
+sed 's/^export HOME SHELL$/export HOME; unset SHELL/' "$scratch/ssh" >"$scratch/broken-ssh"
+chmod +x "$scratch/broken-ssh"
+broken=${command//run 4/again 4}
+status=0
+PARALLEL_SSH=$scratch/broken-ssh eval "$broken" 2>broken.err || status=$?
+check "shares that wrote nothing are not finished" test "$status" -eq 1 -a ! -s keys.txt
+check "and the script says so" \
+    grep -qx "zelvok-search-parallel: shares 1 2 3 4 ended with status 0 but wrote nothing" broken.err
+status=0
+eval "$broken" 2>/dev/null || status=$?
+check "the same command on a sound host runs them" cmp whole.txt keys.txt
 
 # The shares' times, for the record.
 tail -n +2 run/joblog | awk -F '\t' '{printf "share %s on %s: %.2f s, status %s\n", $1, $2, $4, $7}'
