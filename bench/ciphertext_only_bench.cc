@@ -3,12 +3,15 @@
 // state.
 //
 //   ciphertext_only_bench TEXT [--case=rings|order] [--count=N] [--seed=S] [--jobs=N]
-//                              [--min=150] [--max=300] [--ranks] [--from=K]
+//                              [--min=150] [--max=300] [--ranks] [--from=K] [--garble=PERCENT]
+//                              [--language=de|en]
 //
 // TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
 // each gap between words). --case=rings searches windows and plugs (wheels and rings known);
 // --case=order also the rings (reflector, greek rotor and rotor order known). --from=K makes
 // the same messages but searches from the K-th on, to share a long run between sittings.
+// --garble replaces that share of the ciphertext's letters by others, as a garbled reception
+// does; found still means the key deciphers the message as sent.
 #include "bench/messages.h"
 #include "search/ciphertext_only/ciphertext_only.h"
 #include "search/ciphertext_only/unit.h"
@@ -57,7 +60,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
                      "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
-                     "[--key=KEY --cipher=TEXT] [--from=K]\n",
+                     "[--key=KEY --cipher=TEXT] [--from=K] [--garble=PERCENT] [--language=de|en]\n",
                      argv[0]);
         return 1;
     }
@@ -72,8 +75,14 @@ int main(int argc, char** argv)
     bool ranks = flag(argc, argv, "--ranks");
     const char* given_key = option(argc, argv, "--key", nullptr);
     const char* given_cipher = option(argc, argv, "--cipher", nullptr);
+    double garble = std::atof(option(argc, argv, "--garble", "0"));
     std::mt19937 random(seed);
-    const language_model& de = *find_language("de");
+    const language_model* language = find_language(option(argc, argv, "--language", "de"));
+    if (!language) {
+        std::fprintf(stderr, "%s: no such language\n", argv[0]);
+        return 1;
+    }
+    const language_model& model = *language;
 
     std::printf("msg\tletters\tkey\tfound\tseconds\tstates/s\trank\n");
     int found_count = 0;
@@ -113,6 +122,10 @@ int main(int argc, char** argv)
         for (char c : cipher_text)
             if (letter_index(c) >= 0)
                 cipher.push_back(static_cast<std::uint8_t>(letter_index(c)));
+        // Letters garbled in transmission: the search gets them, found is judged on the rest.
+        for (auto& c : cipher)
+            if (random() % 10000 < garble * 100)
+                c = static_cast<std::uint8_t>((c + 1 + random() % 25) % 26);
 
         ciphertext_space space;
         space.wheel_orders = {key.slot};
@@ -128,7 +141,7 @@ int main(int argc, char** argv)
         }
         long rank = -2;
         if (ranks) {
-            unit_set units(de, space, cipher);
+            unit_set units(model, space, cipher);
             auto r0 = std::chrono::steady_clock::now();
             rank = rank_of(units, key);
             std::fprintf(
@@ -137,7 +150,7 @@ int main(int argc, char** argv)
                     static_cast<double>(units.states_in(0)));
         }
         best_keys best(1);
-        ciphertext_only_search search(de, space, cipher, best);
+        ciphertext_only_search search(model, space, cipher, best);
         if (flag(argc, argv, "--rank-only")) {
             std::printf("%d\t%zu\t%s\t-\t-\t-\t%ld\n", k + 1, cipher.size(), format(key).c_str(),
                         rank);

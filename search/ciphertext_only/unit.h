@@ -29,19 +29,26 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
     return a.score != b.score ? a.score > b.score : a.state < b.state;
 }
 
-// How many of a unit's states the first pass hands to the second.
-[[nodiscard]] std::size_t keep_of(std::uint64_t states);
-
-// The states of the second pass, best first, that climb with the leading climber.
-constexpr std::size_t leading_states = 16;
+// How many of a unit's states the first pass hands to the second: a share of them, and more
+// where the whole space is small enough to climb in seconds (space_states, the states of every
+// unit; 0 when the space is larger), the more the shorter the message.
+[[nodiscard]] std::size_t keep_of(std::uint64_t states, std::uint64_t space_states,
+                                  std::size_t letters);
+// How many of the states climbed once the second pass climbs again, from the best of them,
+// with many restarts.
+[[nodiscard]] std::size_t polish_of(std::size_t kept);
+// What such a climb costs, in first climbs, at most (most end early on real text or a board
+// that no shake improves).
+constexpr std::uint64_t polish_cost = 8;
 
 // What one thread works with: its count table, the best states it has ranked, its climbers
-// (the leading one restarts more often) and the wheels' pairings of the state it climbs.
+// (one for the first climb of every kept state, one that restarts many times for the best of
+// them) and the wheels' pairings of the state it climbs.
 struct unit_worker {
     explicit unit_worker(const language_model& model);
     count_table table;
     std::vector<candidate> heap;  // worst on top
-    plugboard_climber climber, leading_climber;
+    plugboard_climber climber, polish_climber;
     std::vector<letter_table> scramblers;
 };
 
@@ -66,6 +73,8 @@ public:
     [[nodiscard]] const std::vector<slot_entry>& left() const { return left_; }
     // Further first-pass climbs from shaken boards, the same for every share of the space.
     [[nodiscard]] int shaken() const { return shaken_; }
+    // The states of every unit when the space is small, else 0.
+    [[nodiscard]] std::uint64_t small_space_states() const { return small_states_; }
 
 private:
     [[nodiscard]] mr_plan make_plan(const wheel_order& order) const;
@@ -75,6 +84,7 @@ private:
     std::vector<std::uint8_t> cipher_;
     std::vector<slot_entry> greek_, left_;
     int shaken_ = 0;
+    std::uint64_t small_states_ = 0;
     std::shared_ptr<const mr_plan> plan_;
     std::pair<int, int> plan_pair_{-1, -1};
     mutable std::map<std::pair<int, int>, std::uint64_t> entries_of_pair_;
@@ -96,6 +106,10 @@ public:
     // The second pass on a state: the first pass's board, climbed on the whole decipherment.
     [[nodiscard]] scored_key climb(unit_worker& w, std::uint32_t state,
                                    plugboard_climber& climber) const;
+    // A state climbed again from a board it reached.
+    [[nodiscard]] scored_key climb_from(unit_worker& w, std::uint32_t state,
+                                        const letter_table& board,
+                                        plugboard_climber& climber) const;
     // A state whose decipherment reads as real text may be a neighbour of the true one that
     // shares most of its letters (a middle or left step a few letters off): the key of the
     // state of the unit that reads best under found's plugboard, climbed again, or found.
