@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace zelvok::search {
 namespace {
@@ -20,6 +21,7 @@ struct split_mix {
 
 // Random moves that shake a board before a climb starts again from it.
 constexpr int shake_moves = 20;
+
 }  // namespace
 
 void plugboard_climber::decipher(std::span<const letter_table> scramblers,
@@ -30,35 +32,139 @@ void plugboard_climber::decipher(std::span<const letter_table> scramblers,
         out[i] = board[scramblers[i][board[cipher[i]]]];
 }
 
-template <int order> int plugboard_climber::evaluate(const letter_table& board)
+template <int order> int plugboard_climber::take(const letter_table& board)
 {
-    std::uint8_t* plain = plain_.data();
-    decipher(scramblers_, cipher_, board, {plain, cipher_.size()});
-    std::span<const std::uint8_t> text(plain, cipher_.size());
-    if constexpr (order == 0) {
-        // The plugboard moves whole letters, which the index of coincidence sees from the
-        // first right pair on, long before pairs and triples read as text.
-        std::array<int, 26> n{};
-        for (std::uint8_t c : text)
-            ++n[c];
-        int sum = 0;
-        for (int v : n)
-            sum += v * (v - 1);
-        return sum;
+    board_ = board;
+    std::size_t n = cipher_.size();
+    const letter_table* scramblers = scramblers_.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        after_[i] = scramblers[i][board[cipher_[i]]];
+        plain_[i] = board[after_[i]];
     }
-    return order == 2 ? bigram_score(*model_, text) : score(*model_, text);
+    int sum = 0;
+    if constexpr (order == 0) {
+        std::array<int, 26> counts{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[after_[i]];
+        for (std::size_t z = 0; z < counts.size(); ++z) {
+            sum += counts[z] * (counts[z] - 1);
+            weights_[z] = 2 * counts[z] - 1;
+        }
+    } else {
+        std::copy(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(n), trial_.begin());
+        std::fill(after_bits_.begin(),
+                  after_bits_.begin() + static_cast<std::ptrdiff_t>(27 * words_), 0);
+        for (std::size_t i = 0; i < n; ++i)
+            after_bits_[after_[i] * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
+        const std::uint8_t* p = plain_.data();
+        if (order == 2) {
+            const auto& table = *model_->bigram;
+            for (std::size_t j = 0; j + 1 < n; ++j)
+                sum += windows_[j] = table[p[j] * 26u + p[j + 1]];
+        } else {
+            const auto& table = *model_->trigram;
+            for (std::size_t j = 0; j + 2 < n; ++j)
+                sum += windows_[j] = table[(p[j] * 26u + p[j + 1]) * 26u + p[j + 2]];
+        }
+    }
+    return sum;
+}
+
+template <int order>
+int plugboard_climber::trial_score(const letter_table& trial,
+                                   const std::array<std::uint8_t, 4>& letters, int current)
+{
+    const std::size_t words = words_;
+    const letter_table* scramblers = scramblers_.data();
+    const std::uint8_t* cipher = cipher_.data();
+    const std::uint8_t* plain = plain_.data();
+    const std::uint64_t* c0 = &cipher_bits_[letters[0] * words];
+    const std::uint64_t* c1 = &cipher_bits_[letters[1] * words];
+    const std::uint64_t* c2 = &cipher_bits_[letters[2] * words];
+    const std::uint64_t* c3 = &cipher_bits_[letters[3] * words];
+    if constexpr (order == 0) {
+        // The letters after the wheels change where a moved letter enters them: their counts n
+        // change by d, and the sum of n (n - 1) by the sum of d (2 n - 1 + d). Letter 26's
+        // rows are empty.
+        auto row = [&](std::uint8_t x, const letter_table& board) {
+            return &entering_[(x * 26u + board[x < 26 ? x : 0]) * count_row];
+        };
+        const int *now0 = row(letters[0], trial), *before0 = row(letters[0], board_);
+        const int *now1 = row(letters[1], trial), *before1 = row(letters[1], board_);
+        const int *now2 = row(letters[2], trial), *before2 = row(letters[2], board_);
+        const int *now3 = row(letters[3], trial), *before3 = row(letters[3], board_);
+        int delta = 0;
+        for (std::size_t z = 0; z < count_row; ++z) {
+            int d = now0[z] - before0[z] + now1[z] - before1[z] + now2[z] - before2[z] + now3[z] -
+                    before3[z];
+            delta += d * (weights_[z] + d);
+        }
+        return current + delta;
+    } else {
+        const std::uint64_t* a0 = &after_bits_[letters[0] * words];
+        const std::uint64_t* a1 = &after_bits_[letters[1] * words];
+        const std::uint64_t* a2 = &after_bits_[letters[2] * words];
+        const std::uint64_t* a3 = &after_bits_[letters[3] * words];
+        std::uint8_t* text = trial_.data();
+        std::uint64_t* changed = changed_.data();
+        const std::uint8_t* after = after_.data();
+        // Presses whose ciphertext letter moved enter the wheels on a new letter; the others
+        // keep their letter after the wheels and take its new partner.
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t entering = c0[w] | c1[w] | c2[w] | c3[w];
+            std::uint64_t leaving = (a0[w] | a1[w] | a2[w] | a3[w]) & ~entering;
+            for (std::uint64_t bits = entering; bits; bits &= bits - 1) {
+                std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+                text[i] = trial[scramblers[i][trial[cipher[i]]]];
+            }
+            for (std::uint64_t bits = leaving; bits; bits &= bits - 1) {
+                std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+                text[i] = trial[after[i]];
+            }
+            changed[w] = entering | leaving;
+        }
+        // The windows over a changed letter, each once.
+        const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
+        std::size_t n = cipher_.size();
+        std::size_t windows = n >= order ? n + 1 - order : 0;
+        int score = current;
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t here = changed[w], next = changed[w + 1];
+            std::uint64_t cover = here | here >> 1 | next << 63;
+            if (order == 3)
+                cover |= here >> 2 | next << 62;
+            if (64 * w + 64 > windows)
+                cover &= windows > 64 * w ? ~std::uint64_t{0} >> (64 * w + 64 - windows) : 0;
+            for (; cover; cover &= cover - 1) {
+                std::size_t j = 64 * w + static_cast<std::size_t>(std::countr_zero(cover));
+                unsigned index = text[j] * 26u + text[j + 1];
+                if (order == 3)
+                    index = index * 26u + text[j + 2];
+                score += table[index] - windows_[j];
+            }
+        }
+        std::copy(plain, plain + n, text);
+        return score;
+    }
 }
 
 // Climbs until no single move raises the score, taking the best move of each round; returns
 // the score reached.
 template <int order> int plugboard_climber::hill(letter_table& board, std::uint32_t locked)
 {
-    int current = evaluate<order>(board);
+    int current = take<order>(board);
     for (;;) {
         letter_table best_move = board;
         int best = current;
-        auto consider = [&](const letter_table& trial) {
-            int s = evaluate<order>(trial);
+        auto consider = [&](const letter_table& trial, std::array<std::uint8_t, 4> letters) {
+            std::uint32_t moved = 0;
+            for (std::uint8_t& x : letters) {
+                if (trial[x] == board[x] || (moved >> x & 1u))
+                    x = 26;
+                else
+                    moved |= 1u << x;
+            }
+            int s = trial_score<order>(trial, letters, current);
             if (s > best) {
                 best = s;
                 best_move = trial;
@@ -72,25 +178,28 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
                     continue;
                 int pa = board[static_cast<std::size_t>(a)];
                 int pb = board[static_cast<std::size_t>(b)];
+                std::array<std::uint8_t, 4> letters = {
+                    static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                    static_cast<std::uint8_t>(pa), static_cast<std::uint8_t>(pb)};
                 letter_table trial = board;
                 if (pa == b) {
                     unplug_letter(trial, a);
-                    consider(trial);
+                    consider(trial, letters);
                     continue;
                 }
                 plug_pair(trial, a, b);
-                consider(trial);
+                consider(trial, letters);
                 if (pa != a && pb != b) {
                     // The partners they leave, plugged to each other.
                     plug_pair(trial, pa, pb);
-                    consider(trial);
+                    consider(trial, letters);
                 }
             }
         }
         if (best <= current)
             return current;
         board = best_move;
-        current = best;
+        current = take<order>(board);
     }
 }
 
@@ -107,8 +216,26 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
 {
     scramblers_ = scramblers;
     cipher_ = cipher;
-    if (plain_.size() < cipher.size())
-        plain_.resize(cipher.size());
+    std::size_t n = cipher.size();
+    words_ = n / 64 + 1;
+    if (plain_.size() < n)
+        for (auto* v : {&plain_, &after_, &windows_, &trial_})
+            v->resize(n);
+    if (changed_.size() < words_ + 1) {
+        cipher_bits_.resize(27 * words_);
+        after_bits_.resize(27 * words_);
+        changed_.resize(words_ + 1);
+    }
+    changed_[words_] = 0;
+    std::fill(cipher_bits_.begin(), cipher_bits_.begin() + static_cast<std::ptrdiff_t>(27 * words_),
+              0);
+    std::fill(entering_.begin(), entering_.end(), 0);
+    entering_.resize(27 * 26 * count_row);
+    for (std::size_t i = 0; i < n; ++i) {
+        cipher_bits_[cipher[i] * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
+        for (std::size_t y = 0; y < 26; ++y)
+            ++entering_[(cipher[i] * 26u + y) * count_row + scramblers[i][y]];
+    }
     // A free letter plugged to a locked one is taken as free.
     for (int i = 0; i < 26; ++i)
         if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
