@@ -107,21 +107,15 @@ int plugboard_climber::trial_score(const letter_table& trial,
         const std::uint64_t* a3 = &after_bits_[letters[3] * words];
         std::uint8_t* text = trial_.data();
         std::uint64_t* changed = changed_.data();
-        const std::uint8_t* after = after_.data();
         // Presses whose ciphertext letter moved enter the wheels on a new letter; the others
         // keep their letter after the wheels and take its new partner.
         for (std::size_t w = 0; w < words; ++w) {
-            std::uint64_t entering = c0[w] | c1[w] | c2[w] | c3[w];
-            std::uint64_t leaving = (a0[w] | a1[w] | a2[w] | a3[w]) & ~entering;
-            for (std::uint64_t bits = entering; bits; bits &= bits - 1) {
+            std::uint64_t bits = c0[w] | c1[w] | c2[w] | c3[w] | a0[w] | a1[w] | a2[w] | a3[w];
+            changed[w] = bits;
+            for (; bits; bits &= bits - 1) {
                 std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
                 text[i] = trial[scramblers[i][trial[cipher[i]]]];
             }
-            for (std::uint64_t bits = leaving; bits; bits &= bits - 1) {
-                std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
-                text[i] = trial[after[i]];
-            }
-            changed[w] = entering | leaving;
         }
         // The windows over a changed letter, each once.
         const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
