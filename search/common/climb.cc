@@ -51,7 +51,9 @@ template <int order> int plugboard_climber::take(const letter_table& board)
             weights_[z] = 2 * counts[z] - 1;
         }
     } else {
-        std::copy(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(n), trial_.begin());
+        for (auto& text : trials_)
+            std::copy(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(n),
+                      text.begin());
         std::fill(after_bits_.begin(),
                   after_bits_.begin() + static_cast<std::ptrdiff_t>(27 * words_), 0);
         for (std::size_t i = 0; i < n; ++i)
@@ -70,76 +72,89 @@ template <int order> int plugboard_climber::take(const letter_table& board)
     return sum;
 }
 
-template <int order>
-int plugboard_climber::trial_score(const letter_table& trial,
-                                   const std::array<std::uint8_t, 4>& letters, int current)
+int plugboard_climber::coincidence_score(const letter_table& trial,
+                                         const std::array<std::uint8_t, 4>& letters, int current)
+{
+    // The letters after the wheels change where a moved letter enters them: their counts n
+    // change by d, and the sum of n (n - 1) by the sum of d (2 n - 1 + d). Letter 26's rows
+    // are empty.
+    auto row = [&](std::uint8_t x, const letter_table& board) {
+        return &entering_[(x * 26u + board[x < 26 ? x : 0]) * count_row];
+    };
+    const int *now0 = row(letters[0], trial), *before0 = row(letters[0], board_);
+    const int *now1 = row(letters[1], trial), *before1 = row(letters[1], board_);
+    const int *now2 = row(letters[2], trial), *before2 = row(letters[2], board_);
+    const int *now3 = row(letters[3], trial), *before3 = row(letters[3], board_);
+    int delta = 0;
+    for (std::size_t z = 0; z < count_row; ++z) {
+        int d = now0[z] - before0[z] + now1[z] - before1[z] + now2[z] - before2[z] + now3[z] -
+                before3[z];
+        delta += d * (weights_[z] + d);
+    }
+    return current + delta;
+}
+
+template <int order, std::size_t count>
+std::array<int, count>
+plugboard_climber::trial_scores(const std::array<const letter_table*, count>& trials,
+                                const std::array<std::uint8_t, 4>& letters, int current)
 {
     const std::size_t words = words_;
     const letter_table* scramblers = scramblers_.data();
     const std::uint8_t* cipher = cipher_.data();
     const std::uint8_t* plain = plain_.data();
-    const std::uint64_t* c0 = &cipher_bits_[letters[0] * words];
-    const std::uint64_t* c1 = &cipher_bits_[letters[1] * words];
-    const std::uint64_t* c2 = &cipher_bits_[letters[2] * words];
-    const std::uint64_t* c3 = &cipher_bits_[letters[3] * words];
-    if constexpr (order == 0) {
-        // The letters after the wheels change where a moved letter enters them: their counts n
-        // change by d, and the sum of n (n - 1) by the sum of d (2 n - 1 + d). Letter 26's
-        // rows are empty.
-        auto row = [&](std::uint8_t x, const letter_table& board) {
-            return &entering_[(x * 26u + board[x < 26 ? x : 0]) * count_row];
-        };
-        const int *now0 = row(letters[0], trial), *before0 = row(letters[0], board_);
-        const int *now1 = row(letters[1], trial), *before1 = row(letters[1], board_);
-        const int *now2 = row(letters[2], trial), *before2 = row(letters[2], board_);
-        const int *now3 = row(letters[3], trial), *before3 = row(letters[3], board_);
-        int delta = 0;
-        for (std::size_t z = 0; z < count_row; ++z) {
-            int d = now0[z] - before0[z] + now1[z] - before1[z] + now2[z] - before2[z] + now3[z] -
-                    before3[z];
-            delta += d * (weights_[z] + d);
-        }
-        return current + delta;
-    } else {
-        const std::uint64_t* a0 = &after_bits_[letters[0] * words];
-        const std::uint64_t* a1 = &after_bits_[letters[1] * words];
-        const std::uint64_t* a2 = &after_bits_[letters[2] * words];
-        const std::uint64_t* a3 = &after_bits_[letters[3] * words];
-        std::uint8_t* text = trial_.data();
-        std::uint64_t* changed = changed_.data();
-        // Presses whose ciphertext letter moved enter the wheels on a new letter; the others
-        // keep their letter after the wheels and take its new partner.
-        for (std::size_t w = 0; w < words; ++w) {
-            std::uint64_t bits = c0[w] | c1[w] | c2[w] | c3[w] | a0[w] | a1[w] | a2[w] | a3[w];
-            changed[w] = bits;
-            for (; bits; bits &= bits - 1) {
-                std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
-                text[i] = trial[scramblers[i][trial[cipher[i]]]];
+    std::uint64_t* changed = changed_.data();
+    std::array<const std::uint64_t*, 8> sets;
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+        sets[k] = &cipher_bits_[letters[k] * words];
+        sets[k + 4] = &after_bits_[letters[k] * words];
+    }
+    std::array<std::uint8_t*, count> texts;
+    for (std::size_t t = 0; t < count; ++t)
+        texts[t] = trials_[t].data();
+    // Presses whose ciphertext letter moved enter the wheels on a new letter; the others
+    // keep their letter after the wheels and take its new partner.
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t bits = 0;
+        for (const std::uint64_t* set : sets)
+            bits |= set[w];
+        changed[w] = bits;
+        for (; bits; bits &= bits - 1) {
+            std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+            for (std::size_t t = 0; t < count; ++t) {
+                const letter_table& trial = *trials[t];
+                texts[t][i] = trial[scramblers[i][trial[cipher[i]]]];
             }
         }
-        // The windows over a changed letter, each once.
-        const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
-        std::size_t n = cipher_.size();
-        std::size_t windows = n >= order ? n + 1 - order : 0;
-        int score = current;
-        for (std::size_t w = 0; w < words; ++w) {
-            std::uint64_t here = changed[w], next = changed[w + 1];
-            std::uint64_t cover = here | here >> 1 | next << 63;
-            if (order == 3)
-                cover |= here >> 2 | next << 62;
-            if (64 * w + 64 > windows)
-                cover &= windows > 64 * w ? ~std::uint64_t{0} >> (64 * w + 64 - windows) : 0;
-            for (; cover; cover &= cover - 1) {
-                std::size_t j = 64 * w + static_cast<std::size_t>(std::countr_zero(cover));
+    }
+    // The windows over a changed letter, each once.
+    const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
+    std::size_t n = cipher_.size();
+    std::size_t windows = n >= order ? n + 1 - order : 0;
+    std::array<int, count> scores;
+    scores.fill(current);
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t here = changed[w], next = changed[w + 1];
+        std::uint64_t cover = here | here >> 1 | next << 63;
+        if (order == 3)
+            cover |= here >> 2 | next << 62;
+        if (64 * w + 64 > windows)
+            cover &= windows > 64 * w ? ~std::uint64_t{0} >> (64 * w + 64 - windows) : 0;
+        for (; cover; cover &= cover - 1) {
+            std::size_t j = 64 * w + static_cast<std::size_t>(std::countr_zero(cover));
+            int before = windows_[j];
+            for (std::size_t t = 0; t < count; ++t) {
+                const std::uint8_t* text = texts[t];
                 unsigned index = text[j] * 26u + text[j + 1];
                 if (order == 3)
                     index = index * 26u + text[j + 2];
-                score += table[index] - windows_[j];
+                scores[t] += table[index] - before;
             }
         }
-        std::copy(plain, plain + n, text);
-        return score;
     }
+    for (std::uint8_t* text : texts)
+        std::copy(plain, plain + n, text);
+    return scores;
 }
 
 // Climbs until no single move raises the score, taking the best move of each round; returns
@@ -150,19 +165,28 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
     for (;;) {
         letter_table best_move = board;
         int best = current;
-        auto consider = [&](const letter_table& trial, std::array<std::uint8_t, 4> letters) {
-            std::uint32_t moved = 0;
-            for (std::uint8_t& x : letters) {
-                if (trial[x] == board[x] || (moved >> x & 1u))
-                    x = 26;
-                else
-                    moved |= 1u << x;
-            }
-            int s = trial_score<order>(trial, letters, current);
+        auto consider = [&](const letter_table& trial, int s) {
             if (s > best) {
                 best = s;
                 best_move = trial;
             }
+        };
+        // The letters whose plugs a trial changes, each once.
+        auto moved = [&](const letter_table& trial, std::array<std::uint8_t, 4> letters) {
+            std::uint32_t seen = 0;
+            for (std::uint8_t& x : letters) {
+                if (trial[x] == board[x] || (seen >> x & 1u))
+                    x = 26;
+                else
+                    seen |= 1u << x;
+            }
+            return letters;
+        };
+        auto score_of = [&](const letter_table& trial, const std::array<std::uint8_t, 4>& letters) {
+            if constexpr (order == 0)
+                return coincidence_score(trial, letters, current);
+            else
+                return trial_scores<order, 1>({&trial}, letters, current)[0];
         };
         for (int a = 0; a < 26; ++a) {
             if (locked >> a & 1u)
@@ -178,15 +202,26 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
                 letter_table trial = board;
                 if (pa == b) {
                     unplug_letter(trial, a);
-                    consider(trial, letters);
+                    consider(trial, score_of(trial, moved(trial, letters)));
                     continue;
                 }
                 plug_pair(trial, a, b);
-                consider(trial, letters);
-                if (pa != a && pb != b) {
-                    // The partners they leave, plugged to each other.
-                    plug_pair(trial, pa, pb);
-                    consider(trial, letters);
+                if (pa == a || pb == b) {
+                    consider(trial, score_of(trial, moved(trial, letters)));
+                    continue;
+                }
+                // The partners they leave, plugged to each other: the same four letters
+                // move, and both trials are scored on the same presses at once.
+                letter_table second = trial;
+                plug_pair(second, pa, pb);
+                if constexpr (order == 0) {
+                    consider(trial, score_of(trial, letters));
+                    consider(second, score_of(second, letters));
+                } else {
+                    auto [first_score, second_score] =
+                        trial_scores<order, 2>({&trial, &second}, letters, current);
+                    consider(trial, first_score);
+                    consider(second, second_score);
                 }
             }
         }
@@ -213,7 +248,7 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     std::size_t n = cipher.size();
     words_ = n / 64 + 1;
     if (plain_.size() < n)
-        for (auto* v : {&plain_, &after_, &windows_, &trial_})
+        for (auto* v : {&plain_, &after_, &windows_, &trials_[0], &trials_[1]})
             v->resize(n);
     if (changed_.size() < words_ + 1) {
         cipher_bits_.resize(27 * words_);

@@ -62,11 +62,14 @@ private:
     int stages(letter_table& board, std::uint32_t locked);
     // Makes board the one that trials are scored against, and returns its score.
     template <int order> int take(const letter_table& board);
-    // The score of trial, which differs from the board taken last, of score current, in the
-    // plugs of the given letters alone (each at most once; 26 for none).
-    template <int order>
-    int trial_score(const letter_table& trial, const std::array<std::uint8_t, 4>& letters,
-                    int current);
+    // The score of each trial, which differs from the board taken last, of score current, in
+    // the plugs of the given letters alone (each at most once; 26 for none): the index of
+    // coincidence, or (order 2 and 3) letter pairs or triples of up to two trials at once.
+    int coincidence_score(const letter_table& trial, const std::array<std::uint8_t, 4>& letters,
+                          int current);
+    template <int order, std::size_t count>
+    std::array<int, count> trial_scores(const std::array<const letter_table*, count>& trials,
+                                        const std::array<std::uint8_t, 4>& letters, int current);
 
     const language_model* model_;
     int restarts_;
@@ -90,9 +93,9 @@ private:
     std::vector<std::uint8_t> plain_, after_, windows_;
     std::vector<std::uint64_t> after_bits_;
     std::array<int, count_row> weights_{};
-    // A trial's decipherment (plain_ again between trials), and the presses whose letter it
-    // changes, with a word more that stays empty.
-    std::vector<std::uint8_t> trial_;
+    // Trials' decipherments (plain_ again between trials), and the presses whose letter they
+    // change, with a word more that stays empty.
+    std::array<std::vector<std::uint8_t>, 2> trials_;
     std::vector<std::uint64_t> changed_;
 };
 
