@@ -4,6 +4,10 @@
 #include <array>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelvok::search {
 namespace {
 // A small generator of its own, so that a climb's restarts are the same on every platform.
@@ -49,6 +53,7 @@ template <int order> int plugboard_climber::take(const letter_table& board)
         for (std::size_t z = 0; z < counts.size(); ++z) {
             sum += counts[z] * (counts[z] - 1);
             weights_[z] = 2 * counts[z] - 1;
+            narrow_weights_[z] = static_cast<std::int16_t>(std::min(weights_[z], 0x7fff));
         }
     } else {
         for (auto& text : trials_)
@@ -72,26 +77,67 @@ template <int order> int plugboard_climber::take(const letter_table& board)
     return sum;
 }
 
+namespace {
+// The sum of d (w + d) over the lanes, for d the sum of rows[0] - rows[1] + rows[2] - ... -
+// rows[7].
+template <class count, std::size_t lanes>
+int coincidence_change(const std::array<const count*, 8>& rows,
+                       const std::array<count, lanes>& weights)
+{
+    int total = 0;
+    for (std::size_t z = 0; z < lanes; ++z) {
+        int d = 0;
+        for (std::size_t k = 0; k < rows.size(); k += 2)
+            d += rows[k][z] - rows[k + 1][z];
+        total += d * (weights[z] + d);
+    }
+    return total;
+}
+
+#if defined(__SSE2__)
+// The same on 16-bit counts, eight lanes a step: d and w + d fit 16 bits when the counts are
+// below a third of 2^15, and the products' sums are changes in the sum of n (n - 1).
+template <std::size_t lanes>
+int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
+                       const std::array<std::int16_t, lanes>& weights)
+{
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t z = 0; z < lanes; z += 8) {
+        auto at = [z](const std::int16_t* row) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + z));
+        };
+        __m128i d = _mm_add_epi16(_mm_sub_epi16(at(rows[0]), at(rows[1])),
+                                  _mm_sub_epi16(at(rows[2]), at(rows[3])));
+        d = _mm_add_epi16(d, _mm_add_epi16(_mm_sub_epi16(at(rows[4]), at(rows[5])),
+                                           _mm_sub_epi16(at(rows[6]), at(rows[7]))));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(d, _mm_add_epi16(at(weights.data()), d)));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+    return _mm_cvtsi128_si32(sum);
+}
+#endif
+}  // namespace
+
 int plugboard_climber::coincidence_score(const letter_table& trial,
-                                         const std::array<std::uint8_t, 4>& letters, int current)
+                                         const std::array<std::uint8_t, 4>& letters,
+                                         int current) const
 {
     // The letters after the wheels change where a moved letter enters them: their counts n
-    // change by d, and the sum of n (n - 1) by the sum of d (2 n - 1 + d). Letter 26's rows
-    // are empty.
-    auto row = [&](std::uint8_t x, const letter_table& board) {
-        return &entering_[(x * 26u + board[x < 26 ? x : 0]) * count_row];
+    // change by d, the rows of the letters as they enter now less those as they entered, and
+    // the sum of n (n - 1) by the sum of d (2 n - 1 + d). Letter 26's rows are empty.
+    auto rows_of = [&](const auto& table) {
+        std::array<decltype(table.data()), 8> rows;
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            std::size_t x = letters[k], known = x < 26 ? x : 0;
+            rows[2 * k] = &table[(x * 26 + trial[known]) * count_row];
+            rows[2 * k + 1] = &table[(x * 26 + board_[known]) * count_row];
+        }
+        return rows;
     };
-    const int *now0 = row(letters[0], trial), *before0 = row(letters[0], board_);
-    const int *now1 = row(letters[1], trial), *before1 = row(letters[1], board_);
-    const int *now2 = row(letters[2], trial), *before2 = row(letters[2], board_);
-    const int *now3 = row(letters[3], trial), *before3 = row(letters[3], board_);
-    int delta = 0;
-    for (std::size_t z = 0; z < count_row; ++z) {
-        int d = now0[z] - before0[z] + now1[z] - before1[z] + now2[z] - before2[z] + now3[z] -
-                before3[z];
-        delta += d * (weights_[z] + d);
-    }
-    return current + delta;
+    if (cipher_.size() <= narrow_letters)
+        return current + coincidence_change(rows_of(narrow_entering_), narrow_weights_);
+    return current + coincidence_change(rows_of(entering_), weights_);
 }
 
 template <int order, std::size_t count>
@@ -258,12 +304,21 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     changed_[words_] = 0;
     std::fill(cipher_bits_.begin(), cipher_bits_.begin() + static_cast<std::ptrdiff_t>(27 * words_),
               0);
+    bool narrow = n <= narrow_letters;
     std::fill(entering_.begin(), entering_.end(), 0);
-    entering_.resize(27 * 26 * count_row);
+    std::fill(narrow_entering_.begin(), narrow_entering_.end(), 0);
+    if (narrow)
+        narrow_entering_.resize(27 * 26 * count_row);
+    else
+        entering_.resize(27 * 26 * count_row);
     for (std::size_t i = 0; i < n; ++i) {
         cipher_bits_[cipher[i] * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
-        for (std::size_t y = 0; y < 26; ++y)
-            ++entering_[(cipher[i] * 26u + y) * count_row + scramblers[i][y]];
+        for (std::size_t y = 0; y < 26; ++y) {
+            if (narrow)
+                ++narrow_entering_[(cipher[i] * 26u + y) * count_row + scramblers[i][y]];
+            else
+                ++entering_[(cipher[i] * 26u + y) * count_row + scramblers[i][y]];
+        }
     }
     // A free letter plugged to a locked one is taken as free.
     for (int i = 0; i < 26; ++i)

@@ -66,7 +66,7 @@ private:
     // the plugs of the given letters alone (each at most once; 26 for none): the index of
     // coincidence, or (order 2 and 3) letter pairs or triples of up to two trials at once.
     int coincidence_score(const letter_table& trial, const std::array<std::uint8_t, 4>& letters,
-                          int current);
+                          int current) const;
     template <int order, std::size_t count>
     std::array<int, count> trial_scores(const std::array<const letter_table*, count>& trials,
                                         const std::array<std::uint8_t, 4>& letters, int current);
@@ -84,8 +84,11 @@ private:
     // The index of coincidence is that of the letters after the wheels, which the plugboard's
     // last pass only renames: how many presses of ciphertext letter x have letter z after the
     // wheels when x enters them as y, at (x * 26 + y) * count_row + z, for the whole climb.
+    // Counts of 16 bits, for messages short enough that their sums of products fit as well.
     static constexpr std::size_t count_row = 32;  // 26 letters, padded for whole vector steps
+    static constexpr std::size_t narrow_letters = 10000;
     std::vector<int> entering_;
+    std::vector<std::int16_t> narrow_entering_;
     // Of the board taken last: its decipherment, each press's letter after the wheels, the
     // score of each window of letters (window j from letter j on), the presses of each letter
     // after the wheels, and 2 n - 1 for the count n of each letter after the wheels.
@@ -93,6 +96,7 @@ private:
     std::vector<std::uint8_t> plain_, after_, windows_;
     std::vector<std::uint64_t> after_bits_;
     std::array<int, count_row> weights_{};
+    std::array<std::int16_t, count_row> narrow_weights_{};
     // Trials' decipherments (plain_ again between trials), and the presses whose letter they
     // change, with a word more that stays empty.
     std::array<std::vector<std::uint8_t>, 2> trials_;
