@@ -117,6 +117,38 @@ int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
     return _mm_cvtsi128_si32(sum);
 }
 #endif
+
+#if defined(__SSE2__)
+// The score of the windows of text, from letter j on for j below windows: their places in the
+// table, eight at a time into index (which, like text, must reach 16 places further), then
+// their scores. Reads past the last window fill places that are not scored.
+template <int order>
+int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_t* table,
+                std::uint16_t* index)
+{
+    const __m128i zero = _mm_setzero_si128(), base = _mm_set1_epi16(26);
+    auto letters_at = [&](std::size_t j) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + j)), zero);
+    };
+    for (std::size_t j = 0; j < windows; j += 8) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(letters_at(j), base), letters_at(j + 1));
+        if (order == 3)
+            v = _mm_add_epi16(_mm_mullo_epi16(v, base), letters_at(j + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + j), v);
+    }
+    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t j = 0;
+    for (; j + 4 <= windows; j += 4) {
+        s0 += table[index[j]];
+        s1 += table[index[j + 1]];
+        s2 += table[index[j + 2]];
+        s3 += table[index[j + 3]];
+    }
+    for (; j < windows; ++j)
+        s0 += table[index[j]];
+    return s0 + s1 + s2 + s3;
+}
+#endif
 }  // namespace
 
 int plugboard_climber::coincidence_score(const letter_table& trial,
@@ -173,11 +205,22 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
             }
         }
     }
-    // The windows over a changed letter, each once.
-    const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
     std::size_t n = cipher_.size();
     std::size_t windows = n >= order ? n + 1 - order : 0;
+    const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
     std::array<int, count> scores;
+#if defined(__SSE2__)
+    // A move of three or four letters changes about as many windows as not: it is quicker to
+    // score them all, their places in the table found eight at a time.
+    if (letters[2] != 26 || letters[3] != 26) {
+        for (std::size_t t = 0; t < count; ++t)
+            scores[t] = whole_score<order>(texts[t], windows, table, index_.data());
+        for (std::uint8_t* text : texts)
+            std::copy(plain, plain + n, text);
+        return scores;
+    }
+#endif
+    // The windows over a changed letter, each once.
     scores.fill(current);
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t here = changed[w], next = changed[w + 1];
@@ -295,7 +338,9 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     words_ = n / 64 + 1;
     if (plain_.size() < n)
         for (auto* v : {&plain_, &after_, &windows_, &trials_[0], &trials_[1]})
-            v->resize(n);
+            v->resize(n + 16);
+    if (index_.size() < n + 16)
+        index_.resize(n + 16);
     if (changed_.size() < words_ + 1) {
         cipher_bits_.resize(27 * words_);
         after_bits_.resize(27 * words_);

@@ -97,9 +97,11 @@ private:
     std::vector<std::uint64_t> after_bits_;
     std::array<int, count_row> weights_{};
     std::array<std::int16_t, count_row> narrow_weights_{};
-    // Trials' decipherments (plain_ again between trials), and the presses whose letter they
-    // change, with a word more that stays empty.
+    // Trials' decipherments (plain_ again between trials), the presses whose letter they
+    // change, with a word more that stays empty, and the places of their windows in the table
+    // of letter pairs or triples. Decipherments and places reach 16 letters past the message.
     std::array<std::vector<std::uint8_t>, 2> trials_;
+    std::vector<std::uint16_t> index_;
     std::vector<std::uint64_t> changed_;
 };
 
