@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zelvok::search {
 namespace {
@@ -20,6 +25,7 @@ struct split_mix {
 
 // Random moves that shake a board before a climb starts again from it.
 constexpr int shake_moves = 20;
+
 }  // namespace
 
 void plugboard_climber::decipher(std::span<const letter_table> scramblers,
@@ -30,39 +36,246 @@ void plugboard_climber::decipher(std::span<const letter_table> scramblers,
         out[i] = board[scramblers[i][board[cipher[i]]]];
 }
 
-template <int order> int plugboard_climber::evaluate(const letter_table& board)
+template <int order> int plugboard_climber::take(const letter_table& board)
 {
-    std::uint8_t* plain = plain_.data();
-    decipher(scramblers_, cipher_, board, {plain, cipher_.size()});
-    std::span<const std::uint8_t> text(plain, cipher_.size());
-    if constexpr (order == 0) {
-        // The plugboard moves whole letters, which the index of coincidence sees from the
-        // first right pair on, long before pairs and triples read as text.
-        std::array<int, 26> n{};
-        for (std::uint8_t c : text)
-            ++n[c];
-        int sum = 0;
-        for (int v : n)
-            sum += v * (v - 1);
-        return sum;
+    board_ = board;
+    std::size_t n = cipher_.size();
+    const letter_table* scramblers = scramblers_.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        after_[i] = scramblers[i][board[cipher_[i]]];
+        plain_[i] = board[after_[i]];
     }
-    return order == 2 ? bigram_score(*model_, text) : score(*model_, text);
+    int sum = 0;
+    if constexpr (order == 0) {
+        std::array<int, 26> counts{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[after_[i]];
+        for (std::size_t z = 0; z < counts.size(); ++z) {
+            sum += counts[z] * (counts[z] - 1);
+            weights_[z] = 2 * counts[z] - 1;
+            narrow_weights_[z] = static_cast<std::int16_t>(std::min(weights_[z], 0x7fff));
+        }
+    } else {
+        for (auto& text : trials_)
+            std::copy(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(n),
+                      text.begin());
+        std::fill(after_bits_.begin(),
+                  after_bits_.begin() + static_cast<std::ptrdiff_t>(27 * words_), 0);
+        for (std::size_t i = 0; i < n; ++i)
+            after_bits_[after_[i] * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
+        const std::uint8_t* p = plain_.data();
+        if (order == 2) {
+            const auto& table = *model_->bigram;
+            for (std::size_t j = 0; j + 1 < n; ++j)
+                sum += windows_[j] = table[p[j] * 26u + p[j + 1]];
+        } else {
+            const auto& table = *model_->trigram;
+            for (std::size_t j = 0; j + 2 < n; ++j)
+                sum += windows_[j] = table[(p[j] * 26u + p[j + 1]) * 26u + p[j + 2]];
+        }
+    }
+    return sum;
+}
+
+namespace {
+// The sum of d (w + d) over the lanes, for d the sum of rows[0] - rows[1] + rows[2] - ... -
+// rows[7].
+template <class count, std::size_t lanes>
+int coincidence_change(const std::array<const count*, 8>& rows,
+                       const std::array<count, lanes>& weights)
+{
+    int total = 0;
+    for (std::size_t z = 0; z < lanes; ++z) {
+        int d = 0;
+        for (std::size_t k = 0; k < rows.size(); k += 2)
+            d += rows[k][z] - rows[k + 1][z];
+        total += d * (weights[z] + d);
+    }
+    return total;
+}
+
+#if defined(__SSE2__)
+// The same on 16-bit counts, eight lanes a step: d and w + d fit 16 bits when the counts are
+// below a third of 2^15, and the products' sums are changes in the sum of n (n - 1).
+template <std::size_t lanes>
+int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
+                       const std::array<std::int16_t, lanes>& weights)
+{
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t z = 0; z < lanes; z += 8) {
+        auto at = [z](const std::int16_t* row) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + z));
+        };
+        __m128i d = _mm_add_epi16(_mm_sub_epi16(at(rows[0]), at(rows[1])),
+                                  _mm_sub_epi16(at(rows[2]), at(rows[3])));
+        d = _mm_add_epi16(d, _mm_add_epi16(_mm_sub_epi16(at(rows[4]), at(rows[5])),
+                                           _mm_sub_epi16(at(rows[6]), at(rows[7]))));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(d, _mm_add_epi16(at(weights.data()), d)));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+    return _mm_cvtsi128_si32(sum);
+}
+#endif
+
+#if defined(__SSE2__)
+// The score of the windows of text, from letter j on for j below windows: their places in the
+// table, eight at a time into index (which, like text, must reach 16 places further), then
+// their scores. Reads past the last window fill places that are not scored.
+template <int order>
+int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_t* table,
+                std::uint16_t* index)
+{
+    const __m128i zero = _mm_setzero_si128(), base = _mm_set1_epi16(26);
+    auto letters_at = [&](std::size_t j) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + j)), zero);
+    };
+    for (std::size_t j = 0; j < windows; j += 8) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(letters_at(j), base), letters_at(j + 1));
+        if (order == 3)
+            v = _mm_add_epi16(_mm_mullo_epi16(v, base), letters_at(j + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + j), v);
+    }
+    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t j = 0;
+    for (; j + 4 <= windows; j += 4) {
+        s0 += table[index[j]];
+        s1 += table[index[j + 1]];
+        s2 += table[index[j + 2]];
+        s3 += table[index[j + 3]];
+    }
+    for (; j < windows; ++j)
+        s0 += table[index[j]];
+    return s0 + s1 + s2 + s3;
+}
+#endif
+}  // namespace
+
+int plugboard_climber::coincidence_score(const letter_table& trial,
+                                         const std::array<std::uint8_t, 4>& letters,
+                                         int current) const
+{
+    // The letters after the wheels change where a moved letter enters them: their counts n
+    // change by d, the rows of the letters as they enter now less those as they entered, and
+    // the sum of n (n - 1) by the sum of d (2 n - 1 + d). Letter 26's rows are empty.
+    auto rows_of = [&](const auto& table) {
+        std::array<decltype(table.data()), 8> rows;
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            std::size_t x = letters[k], known = x < 26 ? x : 0;
+            rows[2 * k] = &table[(x * 26 + trial[known]) * count_row];
+            rows[2 * k + 1] = &table[(x * 26 + board_[known]) * count_row];
+        }
+        return rows;
+    };
+    if (cipher_.size() <= narrow_letters)
+        return current + coincidence_change(rows_of(narrow_entering_), narrow_weights_);
+    return current + coincidence_change(rows_of(entering_), weights_);
+}
+
+template <int order, std::size_t count>
+std::array<int, count>
+plugboard_climber::trial_scores(const std::array<const letter_table*, count>& trials,
+                                const std::array<std::uint8_t, 4>& letters, int current)
+{
+    const std::size_t words = words_;
+    const letter_table* scramblers = scramblers_.data();
+    const std::uint8_t* cipher = cipher_.data();
+    const std::uint8_t* plain = plain_.data();
+    std::uint64_t* changed = changed_.data();
+    std::array<const std::uint64_t*, 8> sets;
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+        sets[k] = &cipher_bits_[letters[k] * words];
+        sets[k + 4] = &after_bits_[letters[k] * words];
+    }
+    std::array<std::uint8_t*, count> texts;
+    for (std::size_t t = 0; t < count; ++t)
+        texts[t] = trials_[t].data();
+    // Presses whose ciphertext letter moved enter the wheels on a new letter; the others
+    // keep their letter after the wheels and take its new partner.
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t bits = 0;
+        for (const std::uint64_t* set : sets)
+            bits |= set[w];
+        changed[w] = bits;
+        for (; bits; bits &= bits - 1) {
+            std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+            for (std::size_t t = 0; t < count; ++t) {
+                const letter_table& trial = *trials[t];
+                texts[t][i] = trial[scramblers[i][trial[cipher[i]]]];
+            }
+        }
+    }
+    std::size_t n = cipher_.size();
+    std::size_t windows = n >= order ? n + 1 - order : 0;
+    const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
+    std::array<int, count> scores;
+#if defined(__SSE2__)
+    // A move of three or four letters changes about as many windows as not: it is quicker to
+    // score them all, their places in the table found eight at a time.
+    if (letters[2] != 26 || letters[3] != 26) {
+        for (std::size_t t = 0; t < count; ++t)
+            scores[t] = whole_score<order>(texts[t], windows, table, index_.data());
+        for (std::uint8_t* text : texts)
+            std::copy(plain, plain + n, text);
+        return scores;
+    }
+#endif
+    // The windows over a changed letter, each once.
+    scores.fill(current);
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t here = changed[w], next = changed[w + 1];
+        std::uint64_t cover = here | here >> 1 | next << 63;
+        if (order == 3)
+            cover |= here >> 2 | next << 62;
+        if (64 * w + 64 > windows)
+            cover &= windows > 64 * w ? ~std::uint64_t{0} >> (64 * w + 64 - windows) : 0;
+        for (; cover; cover &= cover - 1) {
+            std::size_t j = 64 * w + static_cast<std::size_t>(std::countr_zero(cover));
+            int before = windows_[j];
+            for (std::size_t t = 0; t < count; ++t) {
+                const std::uint8_t* text = texts[t];
+                unsigned index = text[j] * 26u + text[j + 1];
+                if (order == 3)
+                    index = index * 26u + text[j + 2];
+                scores[t] += table[index] - before;
+            }
+        }
+    }
+    for (std::uint8_t* text : texts)
+        std::copy(plain, plain + n, text);
+    return scores;
 }
 
 // Climbs until no single move raises the score, taking the best move of each round; returns
 // the score reached.
 template <int order> int plugboard_climber::hill(letter_table& board, std::uint32_t locked)
 {
-    int current = evaluate<order>(board);
+    int current = take<order>(board);
     for (;;) {
         letter_table best_move = board;
         int best = current;
-        auto consider = [&](const letter_table& trial) {
-            int s = evaluate<order>(trial);
+        auto consider = [&](const letter_table& trial, int s) {
             if (s > best) {
                 best = s;
                 best_move = trial;
             }
+        };
+        // The letters whose plugs a trial changes, each once.
+        auto moved = [&](const letter_table& trial, std::array<std::uint8_t, 4> letters) {
+            std::uint32_t seen = 0;
+            for (std::uint8_t& x : letters) {
+                if (trial[x] == board[x] || (seen >> x & 1u))
+                    x = 26;
+                else
+                    seen |= 1u << x;
+            }
+            return letters;
+        };
+        auto score_of = [&](const letter_table& trial, const std::array<std::uint8_t, 4>& letters) {
+            if constexpr (order == 0)
+                return coincidence_score(trial, letters, current);
+            else
+                return trial_scores<order, 1>({&trial}, letters, current)[0];
         };
         for (int a = 0; a < 26; ++a) {
             if (locked >> a & 1u)
@@ -72,25 +285,39 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
                     continue;
                 int pa = board[static_cast<std::size_t>(a)];
                 int pb = board[static_cast<std::size_t>(b)];
+                std::array<std::uint8_t, 4> letters = {
+                    static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                    static_cast<std::uint8_t>(pa), static_cast<std::uint8_t>(pb)};
                 letter_table trial = board;
                 if (pa == b) {
                     unplug_letter(trial, a);
-                    consider(trial);
+                    consider(trial, score_of(trial, moved(trial, letters)));
                     continue;
                 }
                 plug_pair(trial, a, b);
-                consider(trial);
-                if (pa != a && pb != b) {
-                    // The partners they leave, plugged to each other.
-                    plug_pair(trial, pa, pb);
-                    consider(trial);
+                if (pa == a || pb == b) {
+                    consider(trial, score_of(trial, moved(trial, letters)));
+                    continue;
+                }
+                // The partners they leave, plugged to each other: the same four letters
+                // move, and both trials are scored on the same presses at once.
+                letter_table second = trial;
+                plug_pair(second, pa, pb);
+                if constexpr (order == 0) {
+                    consider(trial, score_of(trial, letters));
+                    consider(second, score_of(second, letters));
+                } else {
+                    auto [first_score, second_score] =
+                        trial_scores<order, 2>({&trial, &second}, letters, current);
+                    consider(trial, first_score);
+                    consider(second, second_score);
                 }
             }
         }
         if (best <= current)
             return current;
         board = best_move;
-        current = best;
+        current = take<order>(board);
     }
 }
 
@@ -107,8 +334,37 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
 {
     scramblers_ = scramblers;
     cipher_ = cipher;
-    if (plain_.size() < cipher.size())
-        plain_.resize(cipher.size());
+    std::size_t n = cipher.size();
+    words_ = n / 64 + 1;
+    if (plain_.size() < n)
+        for (auto* v : {&plain_, &after_, &windows_, &trials_[0], &trials_[1]})
+            v->resize(n + 16);
+    if (index_.size() < n + 16)
+        index_.resize(n + 16);
+    if (changed_.size() < words_ + 1) {
+        cipher_bits_.resize(27 * words_);
+        after_bits_.resize(27 * words_);
+        changed_.resize(words_ + 1);
+    }
+    changed_[words_] = 0;
+    std::fill(cipher_bits_.begin(), cipher_bits_.begin() + static_cast<std::ptrdiff_t>(27 * words_),
+              0);
+    bool narrow = n <= narrow_letters;
+    std::fill(entering_.begin(), entering_.end(), 0);
+    std::fill(narrow_entering_.begin(), narrow_entering_.end(), 0);
+    if (narrow)
+        narrow_entering_.resize(27 * 26 * count_row);
+    else
+        entering_.resize(27 * 26 * count_row);
+    for (std::size_t i = 0; i < n; ++i) {
+        cipher_bits_[cipher[i] * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
+        for (std::size_t y = 0; y < 26; ++y) {
+            if (narrow)
+                ++narrow_entering_[(cipher[i] * 26u + y) * count_row + scramblers[i][y]];
+            else
+                ++entering_[(cipher[i] * 26u + y) * count_row + scramblers[i][y]];
+        }
+    }
     // A free letter plugged to a locked one is taken as free.
     for (int i = 0; i < 26; ++i)
         if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))

@@ -157,6 +157,184 @@ TEST(ClimbTest, FindsTheBoardOfShortGarbledTraffic)
     }
 }
 
+// The climb as first written, a move at a time on the whole decipherment: the climber must
+// reach the same board and score, move for move.
+class plain_climber {
+public:
+    plain_climber(const language_model& model, int restarts) : model_(model), restarts_(restarts) {}
+
+    letter_table climb(std::span<const letter_table> scramblers,
+                       std::span<const std::uint8_t> cipher, letter_table board,
+                       std::uint32_t locked, int& best_score)
+    {
+        scramblers_ = scramblers;
+        cipher_ = cipher;
+        plain_.resize(cipher.size());
+        for (int i = 0; i < 26; ++i)
+            if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
+                board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        best_score = stages(board, locked);
+        int goal = real_text_score(model_, cipher.size());
+        std::uint64_t state =
+            cipher.size() * 0x100000001b3u + static_cast<std::uint64_t>(best_score);
+        auto next = [&](std::uint32_t bound) {
+            std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+            z ^= z >> 31;
+            return static_cast<int>(z % bound);
+        };
+        for (int r = 0; r < restarts_ && best_score < goal; ++r) {
+            letter_table trial = board;
+            for (int k = 0; k < 20; ++k) {
+                int a = next(26), b = next(26);
+                if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
+                    continue;
+                if (k % 2 == 0)
+                    unplug_letter(trial, a);
+                else
+                    plug_pair(trial, a, b);
+            }
+            if (int s = stages(trial, locked); s > best_score) {
+                best_score = s;
+                board = trial;
+            }
+        }
+        return board;
+    }
+
+private:
+    int evaluate(int order, const letter_table& board)
+    {
+        plugboard_climber::decipher(scramblers_, cipher_, board, plain_);
+        if (order == 0) {
+            std::array<int, 26> n{};
+            for (std::uint8_t c : plain_)
+                ++n[c];
+            int sum = 0;
+            for (int v : n)
+                sum += v * (v - 1);
+            return sum;
+        }
+        return order == 2 ? bigram_score(model_, plain_) : score(model_, plain_);
+    }
+
+    int hill(int order, letter_table& board, std::uint32_t locked)
+    {
+        int current = evaluate(order, board);
+        for (;;) {
+            letter_table best_move = board;
+            int best = current;
+            auto consider = [&](const letter_table& trial) {
+                if (int s = evaluate(order, trial); s > best) {
+                    best = s;
+                    best_move = trial;
+                }
+            };
+            for (int a = 0; a < 26; ++a)
+                for (int b = a + 1; b < 26; ++b) {
+                    if ((locked >> a & 1u) || (locked >> b & 1u))
+                        continue;
+                    int pa = board[static_cast<std::size_t>(a)];
+                    int pb = board[static_cast<std::size_t>(b)];
+                    letter_table trial = board;
+                    if (pa == b) {
+                        unplug_letter(trial, a);
+                        consider(trial);
+                        continue;
+                    }
+                    plug_pair(trial, a, b);
+                    consider(trial);
+                    if (pa != a && pb != b) {
+                        plug_pair(trial, pa, pb);
+                        consider(trial);
+                    }
+                }
+            if (best <= current)
+                return current;
+            board = best_move;
+            current = best;
+        }
+    }
+
+    int stages(letter_table& board, std::uint32_t locked)
+    {
+        hill(0, board, locked);
+        hill(2, board, locked);
+        return hill(3, board, locked);
+    }
+
+    const language_model& model_;
+    int restarts_;
+    std::span<const letter_table> scramblers_;
+    std::span<const std::uint8_t> cipher_;
+    std::vector<std::uint8_t> plain_;
+};
+
+TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
+{
+    // Random wheels and keys, messages of 40 to 300 letters and a few of almost none, right
+    // and wrong wheels, start boards empty or random, some letters locked, restarts or none;
+    // one climber for all of them, its buffers kept from a message to the next.
+    const language_model& de = *find_language("de");
+    std::string text;
+    for (int k = 0; k < 3; ++k)
+        text += german_text;
+    std::mt19937 random(1941);
+    plugboard_climber climber(de, 2), still(de, 0);
+    for (int k = 0; k < 90; ++k) {
+        std::size_t length = k < 6 ? static_cast<std::size_t>(k) : 40 + random() % 261;
+        machine key = start_machine;
+        key.slot = {static_cast<std::uint8_t>(10 + random() % 2),
+                    static_cast<std::uint8_t>(8 + random() % 2), 0, 1, 2};
+        std::array<std::uint8_t, 8> wheels;
+        std::iota(wheels.begin(), wheels.end(), 0);
+        std::shuffle(wheels.begin(), wheels.end(), random);
+        std::copy(wheels.begin(), wheels.begin() + 3, key.slot.begin() + 2);
+        for (std::size_t s = 1; s < 5; ++s) {
+            key.ring[s] = static_cast<std::uint8_t>(random() % 26);
+            key.position[s] = static_cast<std::uint8_t>(random() % 26);
+        }
+        std::array<int, 26> letters;
+        std::iota(letters.begin(), letters.end(), 0);
+        std::shuffle(letters.begin(), letters.end(), random);
+        for (std::size_t p = 0; p < 20; p += 2)
+            plug_pair(key.plugboard, letters[p], letters[p + 1]);
+        auto cipher =
+            letters_of(encipher_text(key, std::string_view(text).substr(random() % 200, length)));
+        for (auto& c : cipher)
+            if (random() % 50 == 0)
+                c = static_cast<std::uint8_t>(random() % 26);
+        machine wheels_only = key;
+        wheels_only.plugboard = identity_board();
+        if (k % 3 == 2)
+            wheels_only.position[4] = static_cast<std::uint8_t>(random() % 26);
+        auto scramblers = scramblers_of(wheels_only, cipher.size());
+
+        letter_table start = identity_board();
+        std::uint32_t locked = 0;
+        if (k % 4 == 1)
+            for (int p = 0; p < 6; ++p)
+                plug_pair(start, static_cast<int>(random() % 26), static_cast<int>(random() % 26));
+        if (k % 4 >= 2) {
+            // The key's first pairs, or letters left unplugged.
+            for (std::size_t p = 0; p < 2 * (1 + random() % 3); p += 2) {
+                if (k % 4 == 2)
+                    plug_pair(start, letters[p], letters[p + 1]);
+                locked |= 1u << letters[p] | 1u << letters[p + 1];
+            }
+        }
+        int restarts = k % 5 == 4 ? 0 : 2;
+        plain_climber reference(de, restarts);
+        int expected = 0, got = 0;
+        letter_table want = reference.climb(scramblers, cipher, start, locked, expected);
+        letter_table board =
+            (restarts ? climber : still).climb(scramblers, cipher, start, locked, got);
+        ASSERT_EQ(board, want) << "case " << k << ", " << cipher.size() << " letters";
+        ASSERT_EQ(got, expected) << "case " << k << ", " << cipher.size() << " letters";
+    }
+}
+
 TEST(ClimbTest, LockedLettersStayAsTheyAre)
 {
     // Locking a wrong pair keeps it wrong: the climb never moves a locked plug.

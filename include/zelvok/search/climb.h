@@ -4,6 +4,7 @@
 #include "zelvok/machine.h"
 #include "zelvok/search/language.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -56,16 +57,52 @@ public:
 
 private:
     // Scores: 0 the index of coincidence, 2 letter pairs, 3 letter triples.
-    template <int order> int evaluate(const letter_table& board);
     template <int order> int hill(letter_table& board, std::uint32_t locked);
     // The three hills in turn; the trigram score reached.
     int stages(letter_table& board, std::uint32_t locked);
+    // Makes board the one that trials are scored against, and returns its score.
+    template <int order> int take(const letter_table& board);
+    // The score of each trial, which differs from the board taken last, of score current, in
+    // the plugs of the given letters alone (each at most once; 26 for none): the index of
+    // coincidence, or (order 2 and 3) letter pairs or triples of up to two trials at once.
+    int coincidence_score(const letter_table& trial, const std::array<std::uint8_t, 4>& letters,
+                          int current) const;
+    template <int order, std::size_t count>
+    std::array<int, count> trial_scores(const std::array<const letter_table*, count>& trials,
+                                        const std::array<std::uint8_t, 4>& letters, int current);
 
     const language_model* model_;
     int restarts_;
     std::span<const letter_table> scramblers_;
     std::span<const std::uint8_t> cipher_;
-    std::vector<std::uint8_t> plain_;
+    // A trial changes the letter of a key press only where the press's ciphertext letter or
+    // its letter after the wheels (before the plugboard's last pass) is among the letters it
+    // moves; so it is scored on those presses and the windows of letters over them alone.
+    // Sets of presses are words_ words of a bit each; those of letter 26 are empty.
+    std::size_t words_ = 0;
+    std::vector<std::uint64_t> cipher_bits_;  // of each ciphertext letter, for the whole climb
+    // The index of coincidence is that of the letters after the wheels, which the plugboard's
+    // last pass only renames: how many presses of ciphertext letter x have letter z after the
+    // wheels when x enters them as y, at (x * 26 + y) * count_row + z, for the whole climb.
+    // Counts of 16 bits, for messages short enough that their sums of products fit as well.
+    static constexpr std::size_t count_row = 32;  // 26 letters, padded for whole vector steps
+    static constexpr std::size_t narrow_letters = 10000;
+    std::vector<int> entering_;
+    std::vector<std::int16_t> narrow_entering_;
+    // Of the board taken last: its decipherment, each press's letter after the wheels, the
+    // score of each window of letters (window j from letter j on), the presses of each letter
+    // after the wheels, and 2 n - 1 for the count n of each letter after the wheels.
+    letter_table board_;
+    std::vector<std::uint8_t> plain_, after_, windows_;
+    std::vector<std::uint64_t> after_bits_;
+    std::array<int, count_row> weights_{};
+    std::array<std::int16_t, count_row> narrow_weights_{};
+    // Trials' decipherments (plain_ again between trials), the presses whose letter they
+    // change, with a word more that stays empty, and the places of their windows in the table
+    // of letter pairs or triples. Decipherments and places reach 16 letters past the message.
+    std::array<std::vector<std::uint8_t>, 2> trials_;
+    std::vector<std::uint16_t> index_;
+    std::vector<std::uint64_t> changed_;
 };
 
 // One climb with buffers of its own; see plugboard_climber::climb.
