@@ -482,10 +482,10 @@ TEST(SearchCli, FullStandardOutput)
 }
 
 // The search from the ciphertext alone on the U-264 message, its wheels and rings known and
-// the left window: 26 greek offsets (units), each with every middle and right window.
+// the left and middle windows: 26 greek offsets (units), each with every right window.
 const std::vector<std::string> no_crib_space = {"--reflector=b",    "--greek=Beta",
                                                 "--rotors=II IV I", "--rings=1 1 1 22",
-                                                "--windows=?J??",   "--top=3"};
+                                                "--windows=?JN?",   "--top=3"};
 
 program_result search_in(const scratch_dir& dir, std::vector<std::string> args,
                          int interrupt_after_ms = 0)
@@ -559,7 +559,9 @@ TEST(SearchCli, WithoutACribOnEveryThread)
 {
     scratch_dir dir;
     std::vector<std::string> args = no_crib_space;
-    args.erase(args.begin() + 4, args.end());  // every window unknown: 26 units
+    // Every window unknown but the right one: 26 units of 676 states.
+    args.erase(args.begin() + 4, args.end());
+    args.push_back("--windows=???A");
     args.push_back("--jobs=8");
     program_result r = search_in(dir, args);
     EXPECT_EQ(r.err, "");

@@ -125,10 +125,11 @@ outcome run_search(const hostile_run& run)
 // a fraction of a second.
 const std::vector<std::string> one_unit = {"--reflector=b",    "--greek=Beta",   "--rotors=II IV I",
                                            "--rings=1 1 1 22", "--windows=VJ??", "--jobs=2"};
-// The same with the greek window open: 26 units, several seconds on one thread.
+// The same with the greek window open and the middle one known: 26 units, a second or two on
+// one thread.
 const std::vector<std::string> many_units = {"--reflector=b",    "--greek=Beta",
                                              "--rotors=II IV I", "--rings=1 1 1 22",
-                                             "--windows=?J??",   "--jobs=1"};
+                                             "--windows=?JN?",   "--jobs=1"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::string& more)
 {

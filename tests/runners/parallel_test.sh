@@ -60,17 +60,17 @@ cd "$scratch"
 # The U-264 message, from the header that the other tests read it from.
 sed -n '/uboat_cipher =/,/;/p' "$source_dir/tests/uboat_message.h" | grep -o '"[A-Z]*"' |
     tr -d '"\n' >u264.txt
-search=(--jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?J??"
+search=(--jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?JN?"
         --top=3)
 zelvok-search --quiet "${search[@]}" u264.txt >whole.txt
 
 # The README's command, with the installed scripts' folder that of the source tree.
-command='/usr/share/zelvok/zelvok-search-parallel -S one,two run 4 --jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?J??" --top=3 u264.txt >keys.txt'
+command='/usr/share/zelvok/zelvok-search-parallel -S one,two run 4 --jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?JN?" --top=3 u264.txt >keys.txt'
 check "README.md gives: $command" grep -qxF "    \$ $command" "$source_dir/README.md"
 command=${command//\/usr\/share\/zelvok/$source_dir/runners}
 
 # The zelvok-search of share K, once it has run for the processor time given (hundredths of a
-# second; a share takes some 230 on one thread), whatever else the machine is doing: the one
+# second; a share takes some 45 on one thread), whatever else the machine is doing: the one
 # whose state file is this run's share-K.state (ssh, here as on a real host, leaves it no
 # parent of this script).
 share_process() {  # K, hundredths of a second
@@ -92,9 +92,9 @@ share_process() {  # K, hundredths of a second
 
 eval "$command" 2>first.err &
 runner=$!
-killed=$(share_process 2 50)
+killed=$(share_process 2 10)
 check "share 2 was killed with SIGKILL mid-run" kill -KILL "$killed"
-stopped=$(share_process 3 120)
+stopped=$(share_process 3 25)
 check "share 3 was stopped with SIGTERM mid-run" kill -TERM "$stopped"
 status=0
 wait "$runner" || status=$?
@@ -126,7 +126,7 @@ expect_refusal() {  # description, the message, then the merge's files
 expect_refusal "a missing share" "zelvok-search: missing share 3 of 4" \
     run/share-1.out run/share-2.out run/share-4.out
 # A share that holds no key reading as real text ends with status 2.
-zelvok-search --quiet "${search[@]/--windows=?J??/--windows=?K??}" --part=3/4 u264.txt \
+zelvok-search --quiet "${search[@]/--windows=?JN?/--windows=?KN?}" --part=3/4 u264.txt \
     >other.out 2>/dev/null || test $? -eq 2
 expect_refusal "a share of another search" \
     "zelvok-search: other.out: share 3/4 is of a search with other arguments than run/share-1.out" \

@@ -133,12 +133,12 @@ cd "$scratch"
 # The U-264 message, from the header that the other tests read it from.
 sed -n '/uboat_cipher =/,/;/p' "$source_dir/tests/uboat_message.h" | grep -o '"[A-Z]*"' |
     tr -d '"\n' >u264.txt
-search=(--jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?J??"
+search=(--jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?J?A"
         --top=3)
 zelvok-search --quiet "${search[@]}" u264.txt >whole.txt
 
 # The README's two commands, with the installed scripts' folder that of the source tree.
-submit='job=$(sbatch --parsable --array=1-4 /usr/share/zelvok/zelvok-search-slurm run 4 --jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?J??" --top=3 u264.txt)'
+submit='job=$(sbatch --parsable --array=1-4 /usr/share/zelvok/zelvok-search-slurm run 4 --jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?J?A" --top=3 u264.txt)'
 merge='sbatch --dependency=afterok:$job /usr/share/zelvok/zelvok-search-slurm --merge run 4'
 for command in "$submit" "$merge"; do
     check "README.md gives: $command" grep -qxF "    \$ $command" "$source_dir/README.md"
@@ -153,14 +153,21 @@ check "the array and the merge are submitted" test -n "$job" -a -n "$merge_job"
 
 # A task is requeued while it runs, as a failing node or a preemption does: it is stopped
 # (SIGTERM, the state saved) and starts again from its state file.
+# That is once its zelvok-search has run for three hundredths of a second of processor time (a
+# share takes some 85), whatever else the machine is doing.
 requeued=
-for _ in $(seq 300); do
-    if [ "$(squeue -h -j "${job}_2" -o %T 2>/dev/null)" = RUNNING ]; then
-        sleep 1
-        scontrol requeue "${job}_2" && requeued=yes
-        break
+ticks=$(getconf CLK_TCK)
+for _ in $(seq 3000); do
+    pid=$(pgrep -f -- "^zelvok-search .*--state.run/share-2\\.state( |\$)" || true)
+    if [ -n "$pid" ] && stat=$(cat "/proc/$pid/stat" 2>/dev/null); then
+        # Fields 14 and 15, after the name in parentheses: user and system time in ticks.
+        read -ra stat <<<"${stat##*) }"
+        if [ $(((stat[11] + stat[12]) * 100 / ticks)) -ge 3 ]; then
+            scontrol requeue "${job}_2" && requeued=yes
+            break
+        fi
     fi
-    sleep 0.1
+    sleep 0.01
 done
 check "task 2 was requeued while it ran" test "$requeued" = yes
 
