@@ -513,6 +513,30 @@ TEST(SearchCli, WithoutACribFindsTheHistoricalKey)
     EXPECT_EQ(decipher(keys[0].key, uboat_cipher), keys[0].plain);
 }
 
+TEST(SearchCli, WithoutACribAShortMessageIsClimbedWhereTheFirstPassRanksItLow)
+{
+    // 100 letters: the first pass ranks the true state past the sixteen of the unit's 676 that
+    // a large space would climb (1,204th of 17,576 with the left window open); a space this
+    // small is climbed whole.
+    const std::string cipher =
+        "EGBRDRSKGZAVTYBGOGHYARILATAEKFBYRXMFZZISSWVUBELLBTTRMWJCKSOTYJUIAYAG"
+        "TNKDVPERYPDOHIKFIAITGZNCQDVTWPLZ";
+    scratch_dir dir;
+    program_run run{{"zelvok-search", "--quiet", "--jobs=4", "--reflector=c", "--greek=Gamma",
+                     "--rotors=V VII II", "--rings=3 11 20 8", "--windows=KE??"},
+                    cipher,
+                    "",
+                    "",
+                    dir.path()};
+    program_result r = run_program(run, ZELVOK_SEARCH_BIN);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.status, 0);
+    auto keys = lines_of(r.out);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0].key, "c Gamma V VII II 03 11 20 08 KEZY AQ BW CL DO EF GT HX IV JN MS");
+    EXPECT_EQ(keys[0].plain.substr(0, 31), "MINENFELDXVORXDERXFLUSSMUENDUNG");
+}
+
 TEST(SearchCli, EachDeciphermentIsPrintedOnce)
 {
     // Settings that differ only where the message cannot tell (a left and middle window of
