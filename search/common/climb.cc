@@ -336,7 +336,7 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     cipher_ = cipher;
     std::size_t n = cipher.size();
     words_ = n / 64 + 1;
-    if (plain_.size() < n)
+    if (plain_.size() < n + 16)
         for (auto* v : {&plain_, &after_, &windows_, &trials_[0], &trials_[1]})
             v->resize(n + 16);
     if (index_.size() < n + 16)
