@@ -182,27 +182,31 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     const std::uint8_t* cipher = cipher_.data();
     const std::uint8_t* plain = plain_.data();
     std::uint64_t* changed = changed_.data();
-    std::array<const std::uint64_t*, 8> sets;
-    for (std::size_t k = 0; k < letters.size(); ++k) {
-        sets[k] = &cipher_bits_[letters[k] * words];
-        sets[k + 4] = &after_bits_[letters[k] * words];
-    }
+    const std::uint64_t* c0 = &cipher_bits_[letters[0] * words];
+    const std::uint64_t* c1 = &cipher_bits_[letters[1] * words];
+    const std::uint64_t* c2 = &cipher_bits_[letters[2] * words];
+    const std::uint64_t* c3 = &cipher_bits_[letters[3] * words];
+    const std::uint64_t* a0 = &after_bits_[letters[0] * words];
+    const std::uint64_t* a1 = &after_bits_[letters[1] * words];
+    const std::uint64_t* a2 = &after_bits_[letters[2] * words];
+    const std::uint64_t* a3 = &after_bits_[letters[3] * words];
+    // Copies of their own, which the stores to the decipherments cannot change.
+    std::array<letter_table, count> boards;
     std::array<std::uint8_t*, count> texts;
-    for (std::size_t t = 0; t < count; ++t)
+    for (std::size_t t = 0; t < count; ++t) {
+        boards[t] = *trials[t];
         texts[t] = trials_[t].data();
+    }
     // Presses whose ciphertext letter moved enter the wheels on a new letter; the others
     // keep their letter after the wheels and take its new partner.
     for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t bits = 0;
-        for (const std::uint64_t* set : sets)
-            bits |= set[w];
+        std::uint64_t bits = c0[w] | c1[w] | c2[w] | c3[w] | a0[w] | a1[w] | a2[w] | a3[w];
         changed[w] = bits;
         for (; bits; bits &= bits - 1) {
-            std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
-            for (std::size_t t = 0; t < count; ++t) {
-                const letter_table& trial = *trials[t];
-                texts[t][i] = trial[scramblers[i][trial[cipher[i]]]];
-            }
+            std::size_t i = 64 * w + static_cast<unsigned>(std::countr_zero(bits));
+            const letter_table& wheels = scramblers[i];
+            for (std::size_t t = 0; t < count; ++t)
+                texts[t][i] = boards[t][wheels[boards[t][cipher[i]]]];
         }
     }
     std::size_t n = cipher_.size();
