@@ -28,6 +28,17 @@ constexpr int shake_moves = 20;
 
 }  // namespace
 
+plugboard_climber::plugboard_climber(const language_model& model, int restarts)
+    : model_(&model), restarts_(restarts)
+{
+#if defined(__SSE2__)
+    const auto& table = *model.bigram;
+    pair_scores_.resize(26 * 26 * 26);
+    for (std::size_t i = 0; i < pair_scores_.size(); ++i)
+        pair_scores_[i] = static_cast<std::uint16_t>(table[i / 26] + table[i % 676]);
+#endif
+}
+
 void plugboard_climber::decipher(std::span<const letter_table> scramblers,
                                  std::span<const std::uint8_t> cipher, const letter_table& board,
                                  std::span<std::uint8_t> out)
@@ -148,6 +159,37 @@ int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_
         s0 += table[index[j]];
     return s0 + s1 + s2 + s3;
 }
+
+// The same for letter pairs, two windows a step: pairs holds the scores of the pairs of
+// letters 0-1 and 1-2 of each triple. Reads reach 32 places past the last window.
+inline int whole_pair_score(const std::uint8_t* text, std::size_t windows,
+                            const std::uint16_t* pairs, const std::uint8_t* table,
+                            std::uint16_t* index)
+{
+    const __m128i low = _mm_set1_epi16(0xff), base = _mm_set1_epi16(26);
+    std::size_t steps = windows / 2;
+    for (std::size_t k = 0; k < steps; k += 8) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k + 2));
+        __m128i v =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(here, low), base), _mm_srli_epi16(here, 8));
+        v = _mm_add_epi16(_mm_mullo_epi16(v, base), _mm_and_si128(next, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + k), v);
+    }
+    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= steps; k += 4) {
+        s0 += pairs[index[k]];
+        s1 += pairs[index[k + 1]];
+        s2 += pairs[index[k + 2]];
+        s3 += pairs[index[k + 3]];
+    }
+    for (; k < steps; ++k)
+        s0 += pairs[index[k]];
+    if (windows % 2)
+        s0 += table[text[windows - 1] * 26u + text[windows]];
+    return s0 + s1 + s2 + s3;
+}
 #endif
 }  // namespace
 
@@ -218,7 +260,9 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     // score them all, their places in the table found eight at a time.
     if (letters[2] != 26 || letters[3] != 26) {
         for (std::size_t t = 0; t < count; ++t)
-            scores[t] = whole_score<order>(texts[t], windows, table, index_.data());
+            scores[t] = order == 2 ? whole_pair_score(texts[t], windows, pair_scores_.data(), table,
+                                                      index_.data())
+                                   : whole_score<order>(texts[t], windows, table, index_.data());
         for (std::uint8_t* text : texts)
             std::copy(plain, plain + n, text);
         return scores;
@@ -340,11 +384,11 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     cipher_ = cipher;
     std::size_t n = cipher.size();
     words_ = n / 64 + 1;
-    if (plain_.size() < n + 16)
+    if (plain_.size() < n + padding)
         for (auto* v : {&plain_, &after_, &windows_, &trials_[0], &trials_[1]})
-            v->resize(n + 16);
-    if (index_.size() < n + 16)
-        index_.resize(n + 16);
+            v->resize(n + padding);
+    if (index_.size() < n + padding)
+        index_.resize(n + padding);
     if (changed_.size() < words_ + 1) {
         cipher_bits_.resize(27 * words_);
         after_bits_.resize(27 * words_);

@@ -33,10 +33,7 @@ class plugboard_climber {
 public:
     // restarts: how many boards shaken from the best one to climb again from while the score
     // stays below what real text reaches.
-    explicit plugboard_climber(const language_model& model, int restarts = 3)
-        : model_(&model), restarts_(restarts)
-    {
-    }
+    explicit plugboard_climber(const language_model& model, int restarts = 3);
 
     // The best plugboard found from board, and its trigram score in best_score. scramblers[i]
     // is the wheels' pairing at key press i, cipher[i] its ciphertext letter (0..25); bit i of
@@ -99,9 +96,13 @@ private:
     std::array<std::int16_t, count_row> narrow_weights_{};
     // Trials' decipherments (plain_ again between trials), the presses whose letter they
     // change, with a word more that stays empty, and the places of their windows in the table
-    // of letter pairs or triples. Decipherments and places reach 16 letters past the message.
+    // of letter pairs or triples; the vector steps read and write up to padding places past
+    // the message.
     std::array<std::vector<std::uint8_t>, 2> trials_;
     std::vector<std::uint16_t> index_;
+    static constexpr std::size_t padding = 32;
+    // The scores of letters a-b and b-c together, at (a * 26 + b) * 26 + c.
+    std::vector<std::uint16_t> pair_scores_;
     std::vector<std::uint64_t> changed_;
 };
 
