@@ -98,12 +98,12 @@ private:
     // change, with a word more that stays empty, and the places of their windows in the table
     // of letter pairs or triples; the vector steps read and write up to padding places past
     // the message.
-    std::array<std::vector<std::uint8_t>, 2> trials_;
-    std::vector<std::uint16_t> index_;
     static constexpr std::size_t padding = 32;
+    std::array<std::vector<std::uint8_t>, 2> trials_;
+    std::vector<std::uint64_t> changed_;
+    std::vector<std::uint16_t> index_;
     // The scores of letters a-b and b-c together, at (a * 26 + b) * 26 + c.
     std::vector<std::uint16_t> pair_scores_;
-    std::vector<std::uint64_t> changed_;
 };
 
 // One climb with buffers of its own; see plugboard_climber::climb.
