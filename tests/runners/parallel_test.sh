@@ -70,7 +70,7 @@ check "README.md gives: $command" grep -qxF "    \$ $command" "$source_dir/READM
 command=${command//\/usr\/share\/zelvok/$source_dir/runners}
 
 # The zelvok-search of share K, once it has run for the processor time given (hundredths of a
-# second; a share takes some 230 on one thread), whatever else the machine is doing: the one
+# second; a share takes some 110 on one thread), whatever else the machine is doing: the one
 # whose state file is this run's share-K.state (ssh, here as on a real host, leaves it no
 # parent of this script).
 share_process() {  # K, hundredths of a second
@@ -92,9 +92,9 @@ share_process() {  # K, hundredths of a second
 
 eval "$command" 2>first.err &
 runner=$!
-killed=$(share_process 2 50)
+killed=$(share_process 2 25)
 check "share 2 was killed with SIGKILL mid-run" kill -KILL "$killed"
-stopped=$(share_process 3 120)
+stopped=$(share_process 3 55)
 check "share 3 was stopped with SIGTERM mid-run" kill -TERM "$stopped"
 status=0
 wait "$runner" || status=$?

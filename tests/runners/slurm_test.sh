@@ -156,7 +156,7 @@ check "the array and the merge are submitted" test -n "$job" -a -n "$merge_job"
 requeued=
 for _ in $(seq 300); do
     if [ "$(squeue -h -j "${job}_2" -o %T 2>/dev/null)" = RUNNING ]; then
-        sleep 1
+        sleep 0.5
         scontrol requeue "${job}_2" && requeued=yes
         break
     fi
