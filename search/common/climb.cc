@@ -25,7 +25,6 @@ struct split_mix {
 
 // Random moves that shake a board before a climb starts again from it.
 constexpr int shake_moves = 20;
-
 }  // namespace
 
 plugboard_climber::plugboard_climber(const language_model& model, int restarts)
@@ -127,9 +126,7 @@ int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
     return _mm_cvtsi128_si32(sum);
 }
-#endif
 
-#if defined(__SSE2__)
 // The score of the windows of text, from letter j on for j below windows: their places in the
 // table, eight at a time into index (which, like text, must reach 16 places further), then
 // their scores. Reads past the last window fill places that are not scored.

@@ -102,7 +102,7 @@ private:
     std::array<std::vector<std::uint8_t>, 2> trials_;
     std::vector<std::uint64_t> changed_;
     std::vector<std::uint16_t> index_;
-    // The scores of letters a-b and b-c together, at (a * 26 + b) * 26 + c.
+    // With SSE2, the scores of letters a-b and b-c together, at (a * 26 + b) * 26 + c.
     std::vector<std::uint16_t> pair_scores_;
 };
 
