@@ -25,8 +25,18 @@ struct split_mix {
 
 // Random moves that shake a board before a climb starts again from it.
 constexpr int shake_moves = 20;
-
 }  // namespace
+
+plugboard_climber::plugboard_climber(const language_model& model, int restarts)
+    : model_(&model), restarts_(restarts)
+{
+#if defined(__SSE2__)
+    const auto& table = *model.bigram;
+    pair_scores_.resize(26 * 26 * 26);
+    for (std::size_t i = 0; i < pair_scores_.size(); ++i)
+        pair_scores_[i] = static_cast<std::uint16_t>(table[i / 26] + table[i % 676]);
+#endif
+}
 
 void plugboard_climber::decipher(std::span<const letter_table> scramblers,
                                  std::span<const std::uint8_t> cipher, const letter_table& board,
@@ -116,9 +126,7 @@ int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
     return _mm_cvtsi128_si32(sum);
 }
-#endif
 
-#if defined(__SSE2__)
 // The score of the windows of text, from letter j on for j below windows: their places in the
 // table, eight at a time into index (which, like text, must reach 16 places further), then
 // their scores. Reads past the last window fill places that are not scored.
@@ -146,6 +154,37 @@ int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_
     }
     for (; j < windows; ++j)
         s0 += table[index[j]];
+    return s0 + s1 + s2 + s3;
+}
+
+// The same for letter pairs, two windows a step: pairs holds the scores of the pairs of
+// letters 0-1 and 1-2 of each triple. Reads reach 32 places past the last window.
+inline int whole_pair_score(const std::uint8_t* text, std::size_t windows,
+                            const std::uint16_t* pairs, const std::uint8_t* table,
+                            std::uint16_t* index)
+{
+    const __m128i low = _mm_set1_epi16(0xff), base = _mm_set1_epi16(26);
+    std::size_t steps = windows / 2;
+    for (std::size_t k = 0; k < steps; k += 8) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k + 2));
+        __m128i v =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(here, low), base), _mm_srli_epi16(here, 8));
+        v = _mm_add_epi16(_mm_mullo_epi16(v, base), _mm_and_si128(next, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + k), v);
+    }
+    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= steps; k += 4) {
+        s0 += pairs[index[k]];
+        s1 += pairs[index[k + 1]];
+        s2 += pairs[index[k + 2]];
+        s3 += pairs[index[k + 3]];
+    }
+    for (; k < steps; ++k)
+        s0 += pairs[index[k]];
+    if (windows % 2)
+        s0 += table[text[windows - 1] * 26u + text[windows]];
     return s0 + s1 + s2 + s3;
 }
 #endif
@@ -182,27 +221,31 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     const std::uint8_t* cipher = cipher_.data();
     const std::uint8_t* plain = plain_.data();
     std::uint64_t* changed = changed_.data();
-    std::array<const std::uint64_t*, 8> sets;
-    for (std::size_t k = 0; k < letters.size(); ++k) {
-        sets[k] = &cipher_bits_[letters[k] * words];
-        sets[k + 4] = &after_bits_[letters[k] * words];
-    }
+    const std::uint64_t* c0 = &cipher_bits_[letters[0] * words];
+    const std::uint64_t* c1 = &cipher_bits_[letters[1] * words];
+    const std::uint64_t* c2 = &cipher_bits_[letters[2] * words];
+    const std::uint64_t* c3 = &cipher_bits_[letters[3] * words];
+    const std::uint64_t* a0 = &after_bits_[letters[0] * words];
+    const std::uint64_t* a1 = &after_bits_[letters[1] * words];
+    const std::uint64_t* a2 = &after_bits_[letters[2] * words];
+    const std::uint64_t* a3 = &after_bits_[letters[3] * words];
+    // Copies of their own, which the stores to the decipherments cannot change.
+    std::array<letter_table, count> boards;
     std::array<std::uint8_t*, count> texts;
-    for (std::size_t t = 0; t < count; ++t)
+    for (std::size_t t = 0; t < count; ++t) {
+        boards[t] = *trials[t];
         texts[t] = trials_[t].data();
+    }
     // Presses whose ciphertext letter moved enter the wheels on a new letter; the others
     // keep their letter after the wheels and take its new partner.
     for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t bits = 0;
-        for (const std::uint64_t* set : sets)
-            bits |= set[w];
+        std::uint64_t bits = c0[w] | c1[w] | c2[w] | c3[w] | a0[w] | a1[w] | a2[w] | a3[w];
         changed[w] = bits;
         for (; bits; bits &= bits - 1) {
-            std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
-            for (std::size_t t = 0; t < count; ++t) {
-                const letter_table& trial = *trials[t];
-                texts[t][i] = trial[scramblers[i][trial[cipher[i]]]];
-            }
+            std::size_t i = 64 * w + static_cast<unsigned>(std::countr_zero(bits));
+            const letter_table& wheels = scramblers[i];
+            for (std::size_t t = 0; t < count; ++t)
+                texts[t][i] = boards[t][wheels[boards[t][cipher[i]]]];
         }
     }
     std::size_t n = cipher_.size();
@@ -214,7 +257,9 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     // score them all, their places in the table found eight at a time.
     if (letters[2] != 26 || letters[3] != 26) {
         for (std::size_t t = 0; t < count; ++t)
-            scores[t] = whole_score<order>(texts[t], windows, table, index_.data());
+            scores[t] = order == 2 ? whole_pair_score(texts[t], windows, pair_scores_.data(), table,
+                                                      index_.data())
+                                   : whole_score<order>(texts[t], windows, table, index_.data());
         for (std::uint8_t* text : texts)
             std::copy(plain, plain + n, text);
         return scores;
@@ -336,11 +381,11 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     cipher_ = cipher;
     std::size_t n = cipher.size();
     words_ = n / 64 + 1;
-    if (plain_.size() < n)
+    if (plain_.size() < n + padding)
         for (auto* v : {&plain_, &after_, &windows_, &trials_[0], &trials_[1]})
-            v->resize(n + 16);
-    if (index_.size() < n + 16)
-        index_.resize(n + 16);
+            v->resize(n + padding);
+    if (index_.size() < n + padding)
+        index_.resize(n + padding);
     if (changed_.size() < words_ + 1) {
         cipher_bits_.resize(27 * words_);
         after_bits_.resize(27 * words_);

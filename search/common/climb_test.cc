@@ -333,6 +333,24 @@ TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
         ASSERT_EQ(board, want) << "case " << k << ", " << cipher.size() << " letters";
         ASSERT_EQ(got, expected) << "case " << k << ", " << cipher.size() << " letters";
     }
+    // A message too long for counts of 16 bits, on wrong wheels, where each stage of the
+    // climb leaves its mark on the board it ends on.
+    machine key = *parse("c Gamma VI III VIII 05 17 09 24 QMZF AE BJ CW DN GU HY IQ KR LS OX");
+    std::string long_text;
+    while (long_text.size() < 10100)
+        long_text += german_text;
+    auto cipher = letters_of(encipher_text(key, long_text));
+    machine wheels_only = key;
+    wheels_only.plugboard = identity_board();
+    wheels_only.position[3] = 3;
+    auto scramblers = scramblers_of(wheels_only, cipher.size());
+    letter_table start = identity_board();
+    plug_pair(start, 0, 4);
+    plug_pair(start, 5, 6);
+    int expected = 0, got = 0;
+    letter_table want = plain_climber(de, 0).climb(scramblers, cipher, start, 0, expected);
+    EXPECT_EQ(still.climb(scramblers, cipher, start, 0, got), want);
+    EXPECT_EQ(got, expected);
 }
 
 TEST(ClimbTest, LockedLettersStayAsTheyAre)

@@ -33,10 +33,7 @@ class plugboard_climber {
 public:
     // restarts: how many boards shaken from the best one to climb again from while the score
     // stays below what real text reaches.
-    explicit plugboard_climber(const language_model& model, int restarts = 3)
-        : model_(&model), restarts_(restarts)
-    {
-    }
+    explicit plugboard_climber(const language_model& model, int restarts = 3);
 
     // The best plugboard found from board, and its trigram score in best_score. scramblers[i]
     // is the wheels' pairing at key press i, cipher[i] its ciphertext letter (0..25); bit i of
@@ -99,10 +96,14 @@ private:
     std::array<std::int16_t, count_row> narrow_weights_{};
     // Trials' decipherments (plain_ again between trials), the presses whose letter they
     // change, with a word more that stays empty, and the places of their windows in the table
-    // of letter pairs or triples. Decipherments and places reach 16 letters past the message.
+    // of letter pairs or triples; the vector steps read and write up to padding places past
+    // the message.
+    static constexpr std::size_t padding = 32;
     std::array<std::vector<std::uint8_t>, 2> trials_;
-    std::vector<std::uint16_t> index_;
     std::vector<std::uint64_t> changed_;
+    std::vector<std::uint16_t> index_;
+    // With SSE2, the scores of letters a-b and b-c together, at (a * 26 + b) * 26 + c.
+    std::vector<std::uint16_t> pair_scores_;
 };
 
 // One climb with buffers of its own; see plugboard_climber::climb.
