@@ -213,11 +213,12 @@ TEST(SearchCli, FindsRandomKeys)
 
 TEST(SearchCli, SharesMakeTheWholeRun)
 {
-    // A short crib over a small space leaves many keys; the three shares of a split run
-    // print, together, exactly the lines of the whole run, and threads change nothing.
+    // A short crib over a small space of six wheel orders leaves many keys; the three shares
+    // of a split run print, together, exactly the lines of the whole run, and threads change
+    // nothing.
     const std::vector<std::string> space = {
         "--crib=VONVONJLOO", "--at=0",          "--reflector=b",  "--greek=Beta",
-        "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"};
+        "--rotors=? IV I",   "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"};
     auto run = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = space;
         args.insert(args.end(), extra.begin(), extra.end());
@@ -249,10 +250,10 @@ TEST(SearchCli, SharesMakeTheWholeRun)
     check_keys(whole_keys, uboat_cipher, "VONVONJLOO");
 }
 
-// A short crib over a small space, which leaves many keys, in shares.
+// A short crib over a small space of six wheel orders, which leaves many keys, in shares.
 const std::vector<std::string> merge_space = {
     "--crib=VONVONJLOO", "--at=0",          "--reflector=b", "--greek=Beta",
-    "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??"};
+    "--rotors=? IV I",   "--rings=1 1 1 ?", "--windows=VJ??"};
 
 program_result search_to(const scratch_dir& dir, std::vector<std::string> args,
                          const std::string& out, const std::string& cipher = uboat_cipher)
@@ -330,7 +331,7 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
 {
     scratch_dir dir;
     const std::vector<std::string> space = with(merge_space, {"--top=3"});
-    // Share 3 holds no key, share 2 three.
+    // Each share holds three keys.
     for (const char* k : {"1", "2", "3"})
         ASSERT_NE(search_to(dir, with(space, {std::string("--part=") + k + "/3"}), k).status, 1);
     // Share 2 of other searches: another window, another message, another split, another --top.
