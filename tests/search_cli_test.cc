@@ -180,8 +180,15 @@ TEST(SearchCli, FindsTheHistoricalKey)
 
 TEST(SearchCli, FindsRandomKeys)
 {
+    const std::string patrol_order =
+        "VONXBEFEHLSHABERXUNTERSEEBOOTEXANXALLEXBOOTEXSOFORTXAUSLAUFENXNACHXPLANQUADRATXDREIXVIERX"
+        "SECHSXMELDUNGXUEBERXFEINDKONTAKTXERBETENXWETTERXGUTXSICHTXZEHNXSEEMEILENXENDEXHEILXDEMX"
+        "FUEHRER";
     // Plaintexts of the naval kind, enciphered with keys drawn at random once: two-notch
-    // rotors, the middle rotor stepping twice inside the crib, a three-rotor message.
+    // rotors, the middle rotor stepping twice inside the crib, a three-rotor message; two
+    // messages whose crib's offset is not given, one with the right rotor on its notch and the
+    // middle rotor on one of its own, where states at other offsets read better near the crib
+    // than the true one.
     struct message {
         std::string key, plain;
         std::vector<std::string> args;
@@ -194,6 +201,10 @@ TEST(SearchCli, FindsRandomKeys)
         {"b Beta III VI VIII 01 01 08 13 AUZV AN EZ HK IJ LR MQ OT PV SW UX",
          "KONVOIXMELDETXZWEIXZERSTOERERXIMXNORDENXKURSXNULXACHTXNULXGESCHWINDIGKEITXZWOELFXKNOTENXERBITTEXWEITEREXBEFEHLE",
          {"--crib=ZWEIXZERSTOERER", "--reflector=b", "--greek=Beta", "--rotors=III VI ?", "--rings=1 ? ? ?", "--windows=A???"}},
+        {"b Beta VI I III 01 01 04 07 NAQL BQ CR DI EJ GH KW MT OS PX UZ", patrol_order,
+         {"--crib=VONXBEFEHLSHAB", "--reflector=b", "--greek=Beta", "--rotors=VI I III", "--rings=1 1 4 7"}},
+        {"c Beta III VII VI 15 11 06 17 QAMZ AB CD EF GH IJ KL MN OP QR ST", patrol_order,
+         {"--crib=ALLEXBOOTEXSOF", "--reflector=c", "--greek=Beta", "--rotors=III VII VI", "--rings=15 11 6 17"}},
     };
     // clang-format on
     for (const message& m : messages) {

@@ -29,7 +29,7 @@ unit_budget budget_of(const crib_space& space)
     auto share = [&](std::size_t total, std::size_t floor) {
         return std::max<std::size_t>(floor, static_cast<std::size_t>((total + units - 1) / units));
     };
-    std::size_t settled_total = std::max<std::size_t>(256, 4 * space.request.top);
+    std::size_t settled_total = std::max<std::size_t>(2048, 4 * space.request.top);
     std::size_t settled = share(settled_total, 8);
     return {std::max(settled, share(std::max<std::size_t>(8192, settled_total), 256)), settled};
 }
