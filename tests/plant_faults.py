@@ -185,6 +185,13 @@ FAULTS = [
      "            if (fresh || true) {"),
     ("crib_equal_settings_to_the_larger_key", "search/crib/settle.cc",
      "if (format(mc) < format(kept))", "if (format(mc) > format(kept))"),
+    ("crib_units_ranked_together", "search/crib/crib_search.cc",
+     "return c.block / per_unit != from->block / per_unit;", "return false;"),
+    # Not seen: a tree that no way fits still sends the search back at once, which alone keeps
+    # the search for the trees' ways short on the tests' messages.
+    ("crib_trees_in_fixed_order", "search/crib/settle.cc",
+     "if (pick_fits.empty() || fits.size() < pick_fits.size()) {",
+     "if (pick_fits.empty()) {"),
     ("schedule_left_never_moves", "search/crib/schedule.cc",
      "                             moved_left += left_moved;\n", ""),
     # Not seen: the start letter orders the menu's closing steps, which only changes the time.

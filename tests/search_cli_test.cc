@@ -180,8 +180,15 @@ TEST(SearchCli, FindsTheHistoricalKey)
 
 TEST(SearchCli, FindsRandomKeys)
 {
+    const std::string patrol_order =
+        "VONXBEFEHLSHABERXUNTERSEEBOOTEXANXALLEXBOOTEXSOFORTXAUSLAUFENXNACHXPLANQUADRATXDREIXVIERX"
+        "SECHSXMELDUNGXUEBERXFEINDKONTAKTXERBETENXWETTERXGUTXSICHTXZEHNXSEEMEILENXENDEXHEILXDEMX"
+        "FUEHRER";
     // Plaintexts of the naval kind, enciphered with keys drawn at random once: two-notch
-    // rotors, the middle rotor stepping twice inside the crib, a three-rotor message.
+    // rotors, the middle rotor stepping twice inside the crib, a three-rotor message; two
+    // messages whose crib's offset is not given, one with the right rotor on its notch and the
+    // middle rotor on one of its own, where states at other offsets read better near the crib
+    // than the true one.
     struct message {
         std::string key, plain;
         std::vector<std::string> args;
@@ -194,6 +201,10 @@ TEST(SearchCli, FindsRandomKeys)
         {"b Beta III VI VIII 01 01 08 13 AUZV AN EZ HK IJ LR MQ OT PV SW UX",
          "KONVOIXMELDETXZWEIXZERSTOERERXIMXNORDENXKURSXNULXACHTXNULXGESCHWINDIGKEITXZWOELFXKNOTENXERBITTEXWEITEREXBEFEHLE",
          {"--crib=ZWEIXZERSTOERER", "--reflector=b", "--greek=Beta", "--rotors=III VI ?", "--rings=1 ? ? ?", "--windows=A???"}},
+        {"b Beta VI I III 01 01 04 07 NAQL BQ CR DI EJ GH KW MT OS PX UZ", patrol_order,
+         {"--crib=VONXBEFEHLSHAB", "--reflector=b", "--greek=Beta", "--rotors=VI I III", "--rings=1 1 4 7"}},
+        {"c Beta III VII VI 15 11 06 17 QAMZ AB CD EF GH IJ KL MN OP QR ST", patrol_order,
+         {"--crib=ALLEXBOOTEXSOF", "--reflector=c", "--greek=Beta", "--rotors=III VII VI", "--rings=15 11 6 17"}},
     };
     // clang-format on
     for (const message& m : messages) {
@@ -213,11 +224,12 @@ TEST(SearchCli, FindsRandomKeys)
 
 TEST(SearchCli, SharesMakeTheWholeRun)
 {
-    // A short crib over a small space leaves many keys; the three shares of a split run
-    // print, together, exactly the lines of the whole run, and threads change nothing.
+    // A short crib over a small space of six wheel orders leaves many keys; the three shares
+    // of a split run print, together, exactly the lines of the whole run, and threads change
+    // nothing.
     const std::vector<std::string> space = {
         "--crib=VONVONJLOO", "--at=0",          "--reflector=b",  "--greek=Beta",
-        "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"};
+        "--rotors=? IV I",   "--rings=1 1 1 ?", "--windows=VJ??", "--top=10000"};
     auto run = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = space;
         args.insert(args.end(), extra.begin(), extra.end());
@@ -249,10 +261,10 @@ TEST(SearchCli, SharesMakeTheWholeRun)
     check_keys(whole_keys, uboat_cipher, "VONVONJLOO");
 }
 
-// A short crib over a small space, which leaves many keys, in shares.
+// A short crib over a small space of six wheel orders, which leaves many keys, in shares.
 const std::vector<std::string> merge_space = {
     "--crib=VONVONJLOO", "--at=0",          "--reflector=b", "--greek=Beta",
-    "--rotors=II IV I",  "--rings=1 1 1 ?", "--windows=VJ??"};
+    "--rotors=? IV I",   "--rings=1 1 1 ?", "--windows=VJ??"};
 
 program_result search_to(const scratch_dir& dir, std::vector<std::string> args,
                          const std::string& out, const std::string& cipher = uboat_cipher)
@@ -330,7 +342,7 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
 {
     scratch_dir dir;
     const std::vector<std::string> space = with(merge_space, {"--top=3"});
-    // Share 3 holds no key, share 2 three.
+    // Each share holds three keys.
     for (const char* k : {"1", "2", "3"})
         ASSERT_NE(search_to(dir, with(space, {std::string("--part=") + k + "/3"}), k).status, 1);
     // Share 2 of other searches: another window, another message, another split, another --top.

@@ -13,17 +13,17 @@ public:
     {
     }
 
-    std::uint64_t units() const override { return space_.blocks(); }
+    std::uint64_t units() const override { return space_.units(); }
     std::uint64_t states(std::uint64_t first, std::uint64_t last) const override
     {
-        return space_.states(first, last);
+        return space_.states(first * space_.blocks_per_unit(), last * space_.blocks_per_unit());
     }
 
     std::uint64_t run(std::uint64_t first, std::uint64_t last, int threads,
                       const std::atomic<bool>& stop, search_progress& progress,
                       const std::function<void(std::uint64_t)>& unit_done) override
     {
-        // The blocks' best states are ranked together, so the share ends whole or not at all.
+        // The units' best states are settled in batches, so the share ends whole or not at all.
         if (!search_crib(space_, first, last, threads, stop, progress, best()))
             return first;
         if (unit_done)
@@ -36,7 +36,7 @@ public:
     share_estimate estimate(std::uint64_t first, std::uint64_t last, int threads) override
     {
         share_estimate e;
-        std::uint64_t states = space_.states(first, last);
+        std::uint64_t states = this->states(first, last);
         double rate = sample_rate(space_, first, last, threads);
         char line[256];
         std::snprintf(line, sizeof line,
