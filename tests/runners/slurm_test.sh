@@ -9,7 +9,8 @@
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
-export PATH="$build_dir:$PATH"
+# The daemons live in sbin, which a user's PATH may leave out.
+export PATH="$build_dir:$PATH:/usr/sbin:/sbin"
 
 not_here() {
     echo "the Slurm cluster cannot start: $*"
