@@ -105,13 +105,18 @@ check "and prints no key" test ! -s keys.txt
 # Share 3 holds units 13 to 19 of the 26.
 check "share 3 saved its place when it was stopped" \
     test "$(sed -n 's/^next //p' run/share-3.state)" -gt 13 -a ! -s run/share-3.out
-check "the job log names four shares" test "$(tail -n +2 run/joblog | wc -l)" -eq 4
+# Shares 1 and 4 done, 2 and 3 not (the script takes out of the log a share that ended with
+# status 0 but wrote nothing, which a stopped share has been seen to do on a busy machine).
+done_shares=$(awk -F '\t' 'NR > 1 && $7 == 0 && $8 == 0 { print $1 }' run/joblog | sort |
+    tr '\n' ' ')
+check "the job log has shares 1 and 4 done, not 2 and 3" test "$done_shares" = "1 4 "
+logged=$(wc -l <run/joblog)
 
 status=0
 eval "$command" 2>second.err || status=$?
 check "the same command again ends with status 0" test "$status" -eq 0
 check "and runs shares 2 and 3 alone" \
-    test "$(tail -n +6 run/joblog | cut -f 1 | sort | tr '\n' ' ')" = "2 3 "
+    test "$(tail -n +$((logged + 1)) run/joblog | cut -f 1 | sort | tr '\n' ' ')" = "2 3 "
 check "and prints what the unsplit run prints" cmp whole.txt keys.txt
 # A share without the key says that none of its keys reads as real text, and nothing else.
 check "and says nothing else" test -z "$(grep -v 'no decipherment reads as real text' second.err)"
