@@ -123,8 +123,9 @@ int main(int argc, char** argv)
             if (letter_index(c) >= 0)
                 cipher.push_back(static_cast<std::uint8_t>(letter_index(c)));
         // Letters garbled in transmission: the search gets them, found is judged on the rest.
+        // Without garbles nothing is drawn, so that a seed makes the messages it always made.
         for (auto& c : cipher)
-            if (random() % 10000 < garble * 100)
+            if (garble > 0 && random() % 10000 < garble * 100)
                 c = static_cast<std::uint8_t>((c + 1 + random() % 25) % 26);
 
         ciphertext_space space;
