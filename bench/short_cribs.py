@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The crib search with short cribs, wheels and rings known: found or not, and how fast.
+
+The plaintexts are German prose that ships in Debian and is neither in the language tables'
+corpus nor in bench/traffic/: the translated messages of the German message catalogs in
+/usr/share/locale/de/LC_MESSAGES (whatever packages put there), in capitals, umlauts as AE OE
+UE and sharp s as SS, X between words. A message is a random stretch of that text, enciphered by
+the built zelvok under a random key (ten plug pairs, any wheels, rings and windows); the crib
+is --crib-length letters of its plaintext at a random offset, given with --at unless --no-at.
+Found means that the first key printed deciphers the message to its plaintext (zelvok -k).
+
+usage: bench/short_cribs.py BUILD_DIR [--crib-length 10] [--lengths 100,150] [--messages 20]
+                            [--no-at] [--jobs 4] [--seed 1]
+"""
+import argparse
+import gettext
+import glob
+import os
+import random
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+ROTORS = ["I", "II", "III", "IV", "V", "VI", "VII", "VIII"]
+
+
+def catalog_text():
+    words = []
+    for path in sorted(glob.glob("/usr/share/locale/de/LC_MESSAGES/*.mo")):
+        try:
+            with open(path, "rb") as f:
+                catalog = gettext.GNUTranslations(f)
+        except Exception:  # a catalog that the module cannot read is skipped
+            continue
+        for text in catalog._catalog.values():
+            if not isinstance(text, str) or len(text) < 40 or re.search(r"[%<>{}\\/_=$@#|~]", text):
+                continue
+            text = text.upper()
+            for a, b in (("Ä", "AE"), ("Ö", "OE"), ("Ü", "UE"), ("ß", "SS")):
+                text = text.replace(a, b)
+            words.extend(w for w in re.sub(r"[^A-Z]+", " ", text).split())
+    return "X".join(words)
+
+
+def zelvok(build, key, text):
+    return subprocess.run([os.path.join(build, "zelvok"), "-f", "-k", key], input=text,
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("build")
+    p.add_argument("--crib-length", type=int, default=10)
+    p.add_argument("--lengths", default="100,150")
+    p.add_argument("--messages", type=int, default=20)
+    p.add_argument("--no-at", action="store_true")
+    p.add_argument("--jobs", type=int, default=4)
+    p.add_argument("--seed", type=int, default=1)
+    a = p.parse_args()
+    text = catalog_text()
+    if len(text) < 10000:
+        sys.exit("short_cribs.py: too little German text in /usr/share/locale/de/LC_MESSAGES")
+    rng = random.Random(a.seed)
+    rows = {}
+    for length in [int(n) for n in a.lengths.split(",")]:
+        for i in range(a.messages):
+            start = rng.randrange(len(text) - length)
+            plain = text[start:start + length]
+            rotors = rng.sample(ROTORS, 3)
+            reflector, greek = rng.choice(["b", "c"]), rng.choice(["Beta", "Gamma"])
+            rings = [rng.randrange(26) + 1 for _ in range(4)]
+            windows = "".join(rng.choice(LETTERS) for _ in range(4))
+            plugs = rng.sample(LETTERS, 20)
+            key = "%s %s %s %s %s %s" % (reflector, greek, " ".join(rotors),
+                                         " ".join("%02d" % r for r in rings), windows,
+                                         " ".join(plugs[k] + plugs[k + 1] for k in range(0, 20, 2)))
+            cipher = zelvok(a.build, key, plain)
+            at = rng.randrange(length - a.crib_length + 1)
+            args = [os.path.join(a.build, "zelvok-search"), "--quiet", "--jobs=%d" % a.jobs,
+                    "--crib=" + plain[at:at + a.crib_length], "--reflector=" + reflector,
+                    "--greek=" + greek, "--rotors=" + " ".join(rotors),
+                    "--rings=" + " ".join(str(r) for r in rings)]
+            if not a.no_at:
+                args.append("--at=%d" % at)
+            begin = time.monotonic()
+            r = subprocess.run(args, input=cipher, capture_output=True, text=True)
+            seconds = time.monotonic() - begin
+            first = r.stdout.split("\n")[0].split("\t")
+            found = len(first) > 1 and zelvok(a.build, first[0], cipher) == plain
+            print("| %d-%02d | %s | %d | %s | %.2f |" % (length, i + 1, key, r.returncode,
+                                                      "yes" if found else "no", seconds), flush=True)
+            rows.setdefault(length, []).append((found, seconds))
+    print("\n| letters | found | median s | worst s |\n|---|---|---|---|")
+    every = [row for length in rows for row in rows[length]]
+    for name, got in [(str(n), rows[n]) for n in rows] + [("all", every)]:
+        times = [s for _, s in got]
+        print("| %s | %d of %d | %.2f | %.2f |" % (name, sum(f for f, _ in got), len(got),
+                                                   statistics.median(times), max(times)))
+
+
+if __name__ == "__main__":
+    main()
