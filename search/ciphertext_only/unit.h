@@ -40,8 +40,9 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
 // What such a climb costs, in first climbs, at most (most end early on real text or a board
 // that no shake improves).
 constexpr std::uint64_t polish_cost = 8;
-// How many of a unit's best states by the first pass climb with many restarts from the start.
-constexpr std::size_t leading_states = 16;
+// How many of the kept states, the first pass's best, climb with many restarts from the start:
+// up to 16, fewer in a unit of few states.
+[[nodiscard]] std::size_t leaders_of(std::size_t kept);
 
 // What one thread works with: its count table, the best states it has ranked, its climbers
 // (one for the first climb of every kept state, one that restarts many times for the best of
