@@ -41,7 +41,7 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
 // that no shake improves).
 constexpr std::uint64_t polish_cost = 8;
 // How many of the kept states, the first pass's best, climb with many restarts from the start:
-// up to 16, fewer in a unit of few states.
+// up to 16, fewer in a unit of few states, and never more than are kept.
 [[nodiscard]] std::size_t leaders_of(std::size_t kept);
 
 // What one thread works with: its count table, the best states it has ranked, its climbers

@@ -127,6 +127,22 @@ int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
     return _mm_cvtsi128_si32(sum);
 }
 
+// The sum of table[index[j]] for j below count, in four sums at once.
+template <class entry> int sum_at(const entry* table, const std::uint16_t* index, std::size_t count)
+{
+    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        s0 += table[index[j]];
+        s1 += table[index[j + 1]];
+        s2 += table[index[j + 2]];
+        s3 += table[index[j + 3]];
+    }
+    for (; j < count; ++j)
+        s0 += table[index[j]];
+    return s0 + s1 + s2 + s3;
+}
+
 // The score of the windows of text, from letter j on for j below windows: their places in the
 // table, eight at a time into index (which, like text, must reach 16 places further), then
 // their scores. Reads past the last window fill places that are not scored.
@@ -144,17 +160,7 @@ int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_
             v = _mm_add_epi16(_mm_mullo_epi16(v, base), letters_at(j + 2));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(index + j), v);
     }
-    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    std::size_t j = 0;
-    for (; j + 4 <= windows; j += 4) {
-        s0 += table[index[j]];
-        s1 += table[index[j + 1]];
-        s2 += table[index[j + 2]];
-        s3 += table[index[j + 3]];
-    }
-    for (; j < windows; ++j)
-        s0 += table[index[j]];
-    return s0 + s1 + s2 + s3;
+    return sum_at(table, index, windows);
 }
 
 // The same for letter pairs, two windows a step: pairs holds the scores of the pairs of
@@ -173,19 +179,10 @@ inline int whole_pair_score(const std::uint8_t* text, std::size_t windows,
         v = _mm_add_epi16(_mm_mullo_epi16(v, base), _mm_and_si128(next, low));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(index + k), v);
     }
-    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    std::size_t k = 0;
-    for (; k + 4 <= steps; k += 4) {
-        s0 += pairs[index[k]];
-        s1 += pairs[index[k + 1]];
-        s2 += pairs[index[k + 2]];
-        s3 += pairs[index[k + 3]];
-    }
-    for (; k < steps; ++k)
-        s0 += pairs[index[k]];
+    int sum = sum_at(pairs, index, steps);
     if (windows % 2)
-        s0 += table[text[windows - 1] * 26u + text[windows]];
-    return s0 + s1 + s2 + s3;
+        sum += table[text[windows - 1] * 26u + text[windows]];
+    return sum;
 }
 #endif
 }  // namespace

@@ -33,7 +33,7 @@ unit_budget budget_of(const crib_space& space)
     // often far down the first ranking: the budget is what some 20 s on 15 processors settle.
     std::size_t settled_total = std::max<std::size_t>(65536, 4 * space.request.top);
     std::size_t settled = share(settled_total, 8);
-    return {std::max(settled, share(std::max<std::size_t>(65536, settled_total), 256)), settled};
+    return {std::max(settled, share(settled_total, 256)), settled};
 }
 
 // Runs work(thread, i) for i in [0, count) on the request's threads, each index once.
