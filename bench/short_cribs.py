@@ -3,14 +3,20 @@
 
 The plaintexts are German prose that ships in Debian and is neither in the language tables'
 corpus nor in bench/traffic/: the translated messages of the German message catalogs in
-/usr/share/locale/de/LC_MESSAGES (whatever packages put there), in capitals, umlauts as AE OE
+/usr/share/locale/de/LC_MESSAGES (whatever packages put there; with --language en, the
+English messages that they translate), in capitals, umlauts as AE OE
 UE and sharp s as SS, X between words. A message is a random stretch of that text, enciphered by
 the built zelvok under a random key (ten plug pairs, any wheels, rings and windows); the crib
 is --crib-length letters of its plaintext at a random offset, given with --at unless --no-at.
 Found means that the first key printed deciphers the message to its plaintext (zelvok -k).
 
+With --wrong the search is given the rotors in another order than the message's, so that no key
+it prints is the true one: the table shows the first key's score per triple, the tail that the
+bar of real text for keys that fit a crib must stay above.
+
 usage: bench/short_cribs.py BUILD_DIR [--crib-length 10] [--lengths 100,150] [--messages 20]
-                            [--no-at] [--jobs 4] [--seed 1]
+                            [--no-at] [--wrong] [--language de] [--jobs 4]
+                            [--seed 1]
 """
 import argparse
 import gettext
@@ -27,7 +33,7 @@ LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 ROTORS = ["I", "II", "III", "IV", "V", "VI", "VII", "VIII"]
 
 
-def catalog_text():
+def catalog_text(language):
     words = []
     for path in sorted(glob.glob("/usr/share/locale/de/LC_MESSAGES/*.mo")):
         try:
@@ -35,7 +41,9 @@ def catalog_text():
                 catalog = gettext.GNUTranslations(f)
         except Exception:  # a catalog that the module cannot read is skipped
             continue
-        for text in catalog._catalog.values():
+        # English: the messages as the programs have them, which the catalogs translate.
+        texts = catalog._catalog.values() if language == "de" else catalog._catalog.keys()
+        for text in texts:
             if not isinstance(text, str) or len(text) < 40 or re.search(r"[%<>{}\\/_=$@#|~]", text):
                 continue
             text = text.upper()
@@ -57,12 +65,14 @@ def main():
     p.add_argument("--lengths", default="100,150")
     p.add_argument("--messages", type=int, default=20)
     p.add_argument("--no-at", action="store_true")
+    p.add_argument("--wrong", action="store_true")
+    p.add_argument("--language", choices=["de", "en"], default="de")
     p.add_argument("--jobs", type=int, default=4)
     p.add_argument("--seed", type=int, default=1)
     a = p.parse_args()
-    text = catalog_text()
+    text = catalog_text(a.language)
     if len(text) < 10000:
-        sys.exit("short_cribs.py: too little German text in /usr/share/locale/de/LC_MESSAGES")
+        sys.exit("short_cribs.py: too little text in /usr/share/locale/de/LC_MESSAGES")
     rng = random.Random(a.seed)
     rows = {}
     for length in [int(n) for n in a.lengths.split(",")]:
@@ -80,8 +90,10 @@ def main():
             cipher = zelvok(a.build, key, plain)
             at = rng.randrange(length - a.crib_length + 1)
             args = [os.path.join(a.build, "zelvok-search"), "--quiet", "--jobs=%d" % a.jobs,
+                    "--language=" + a.language,
                     "--crib=" + plain[at:at + a.crib_length], "--reflector=" + reflector,
-                    "--greek=" + greek, "--rotors=" + " ".join(rotors),
+                    "--greek=" + greek,
+                    "--rotors=" + " ".join(rotors[1:] + rotors[:1] if a.wrong else rotors),
                     "--rings=" + " ".join(str(r) for r in rings)]
             if not a.no_at:
                 args.append("--at=%d" % at)
@@ -90,15 +102,18 @@ def main():
             seconds = time.monotonic() - begin
             first = r.stdout.split("\n")[0].split("\t")
             found = len(first) > 1 and zelvok(a.build, first[0], cipher) == plain
-            print("| %d-%02d | %s | %d | %s | %.2f |" % (length, i + 1, key, r.returncode,
-                                                      "yes" if found else "no", seconds), flush=True)
-            rows.setdefault(length, []).append((found, seconds))
-    print("\n| letters | found | median s | worst s |\n|---|---|---|---|")
+            per_triple = int(first[2]) / (length - 2) if len(first) > 2 else 0
+            print("| %d-%02d | %s | %d | %s | %.2f | %.1f |" % (
+                length, i + 1, key, r.returncode, "yes" if found else "no", seconds, per_triple),
+                flush=True)
+            rows.setdefault(length, []).append((found, seconds, per_triple))
+    print("\n| letters | found | median s | worst s | best per triple |\n|---|---|---|---|---|")
     every = [row for length in rows for row in rows[length]]
     for name, got in [(str(n), rows[n]) for n in rows] + [("all", every)]:
-        times = [s for _, s in got]
-        print("| %s | %d of %d | %.2f | %.2f |" % (name, sum(f for f, _ in got), len(got),
-                                                   statistics.median(times), max(times)))
+        times = [s for _, s, _ in got]
+        print("| %s | %d of %d | %.2f | %.2f | %.1f |" % (
+            name, sum(f for f, _, _ in got), len(got), statistics.median(times), max(times),
+            max(t for _, _, t in got)))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <span>
@@ -71,17 +72,27 @@ bool read_share_line(std::string_view text, share_header& h, std::size_t& keys)
     std::string line(text);
     unsigned long long part = 0, parts = 0, top = 0, count = 0;
     std::uint64_t search = 0, message = 0;
+    unsigned long long crib = 0;
     char code[3] = "";
-    int used = -1;
+    int used = -1, rest = -1;
     std::sscanf(line.c_str(),
                 "#zelvok-search share %llu/%llu search %16" SCNx64 " message %16" SCNx64
-                " top %llu language %2[a-z] keys %llu%n",
-                &part, &parts, &search, &message, &top, code, &count, &used);
+                " top %llu language %2[a-z]%n",
+                &part, &parts, &search, &message, &top, code, &rest);
+    if (rest < 0)
+        return false;
+    const char* tail = line.c_str() + rest;
+    if (std::strncmp(tail, " crib ", 6) == 0)
+        std::sscanf(tail, " crib %llu keys %llu%n", &crib, &count, &used);
+    else
+        std::sscanf(tail, " keys %llu%n", &count, &used);
     const language_model* language = find_language(code);
-    if (used < 0 || static_cast<std::size_t>(used) != line.size() || part < 1 || part > parts ||
-        parts > 1ull << 31 || top < 1 || top > 10000 || count > top || !language)
+    if (used < 0 || static_cast<std::size_t>(rest + used) != line.size() || part < 1 ||
+        part > parts || parts > 1ull << 31 || top < 1 || top > 10000 || count > top || !language ||
+        crib > 100000)
         return false;
     h = {part, parts, search, message, static_cast<std::size_t>(top), language};
+    h.crib = static_cast<std::size_t>(crib);
     keys = static_cast<std::size_t>(count);
     return share_line(h, keys) == line + "\n";
 }
@@ -183,7 +194,7 @@ bool merge::accept_header(const std::string& name, const share_header& h)
                first_.top);
     else if (h.message != first_.message)
         refuse(name, "share %llu/%llu is of another message than %s", k, n, first);
-    else if (h.search != first_.search)
+    else if (h.search != first_.search || h.crib != first_.crib)
         refuse(name, "share %llu/%llu is of a search with other arguments than %s", k, n, first);
     else if (auto seen = whole_.find(h.part); seen != whole_.end())
         refuse(name, "share %llu/%llu comes twice (also in %s)", k, n, seen->second.c_str());
@@ -314,7 +325,7 @@ int merge::finish()
         std::fputs("zelvok-search: cannot write standard output\n", err_);
         return 1;
     }
-    return key_status(best_.keys(), *first_.language, err_);
+    return key_status(best_.keys(), *first_.language, first_.crib, err_);
 }
 }  // namespace
 
@@ -341,16 +352,17 @@ share_header share_header_of(const crib_request& r, std::uint64_t part, std::uin
                   static_cast<int>(r.language->code.size()), r.language->code.data(), r.top,
                   static_cast<unsigned long long>(parts));
     text += line;
-    return {part, parts, digest(text), digest(letters(r.cipher)), r.top, r.language};
+    return {part, parts, digest(text), digest(letters(r.cipher)), r.top, r.language, r.crib.size()};
 }
 
-int key_status(const std::vector<found_key>& keys, const language_model& language, std::FILE* err)
+int key_status(const std::vector<found_key>& keys, const language_model& language,
+               std::size_t crib_letters, std::FILE* err)
 {
     if (keys.empty())
         return 2;
     // The keys are printed whatever they read like; the status says whether any reads as
     // real text, so that a script acts on a key only when one does.
-    int bar = real_text_score(language, keys.front().plain.size());
+    int bar = real_text_score(language, keys.front().plain.size(), crib_letters);
     if (std::any_of(keys.begin(), keys.end(), [&](const found_key& k) { return k.score >= bar; }))
         return 0;
     std::fputs("zelvok-search: no decipherment reads as real text\n", err);
@@ -359,13 +371,15 @@ int key_status(const std::vector<found_key>& keys, const language_model& languag
 
 std::string share_line(const share_header& h, std::size_t keys)
 {
-    char line[160];
+    char line[192], crib[32] = "";
+    if (h.crib > 0)
+        std::snprintf(crib, sizeof crib, " crib %zu", h.crib);
     std::snprintf(line, sizeof line,
                   "#zelvok-search share %llu/%llu search %016" PRIx64 " message %016" PRIx64
-                  " top %zu language %.*s keys %zu\n",
+                  " top %zu language %.*s%s keys %zu\n",
                   static_cast<unsigned long long>(h.part), static_cast<unsigned long long>(h.parts),
                   h.search, h.message, h.top, static_cast<int>(h.language->code.size()),
-                  h.language->code.data(), keys);
+                  h.language->code.data(), crib, keys);
     return line;
 }
 

@@ -2,9 +2,11 @@
 // run prints.
 //
 // A share's output begins with one line that says which share it is and of what:
-//   #zelvok-search share K/N search HHHHHHHHHHHHHHHH message HHHHHHHHHHHHHHHH top T keys C
+//   #zelvok-search share K/N search HHHHHHHHHHHHHHHH message HHHHHHHHHHHHHHHH top T language L keys
+//   C
 // (the digests, 16 hexadecimal digits each, of everything that decides the keys but K, and of
-// the message's letters), then its C key lines as the whole run prints them. The merge trusts
+// the message's letters; with a crib, "crib M" before "keys" gives its letters, which decide
+// the bar of real text), then its C key lines as the whole run prints them. The merge trusts
 // none of it: it takes only whole shares of one search of one message, each once, and all N.
 #pragma once
 #include "zelvok/search/engine.h"
@@ -21,6 +23,7 @@ struct share_header {
     std::uint64_t message = 0;          // digest of the message's letters
     std::size_t top = 1;
     const language_model* language = nullptr;  // whose bar of real text the keys are read by
+    std::size_t crib = 0;                      // the crib's letters, 0 without one
 };
 
 // The header of share part/parts of a checked request.
@@ -28,9 +31,10 @@ struct share_header {
                                            std::uint64_t parts);
 
 // The exit status of a search or a merge that printed keys: 0 when one of them reads as real
-// text of the language, else 2, after saying on err that none does (none found is 2 too).
+// text of the language (by the bar for a crib of crib_letters letters, 0 without one), else 2,
+// after saying on err that none does (none found is 2 too).
 [[nodiscard]] int key_status(const std::vector<found_key>& keys, const language_model& language,
-                             std::FILE* err);
+                             std::size_t crib_letters, std::FILE* err);
 
 // The share's first line, with its line end, for a share that prints `keys` key lines.
 [[nodiscard]] std::string share_line(const share_header& header, std::size_t keys);

@@ -327,7 +327,7 @@ TEST(SearchCli, MergedSharesPrintTheWholeRun)
     program_result r = search_to(dir, with(none, {"--part=1/1"}), "s");
     EXPECT_EQ(r.status, 2);
     std::string out = read_file(dir.file("s"));
-    EXPECT_EQ(out.substr(out.size() - 26), " top 1 language de keys 0\n") << out;
+    EXPECT_EQ(out.substr(out.size() - 34), " top 1 language de crib 25 keys 0\n") << out;
     program_result m = merge_in(dir, {"s"});
     EXPECT_EQ(m.out, "");
     EXPECT_EQ(m.err, "");
@@ -365,6 +365,9 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
     write_file(dir.file("bad_key"), edited);
     std::string header = two.substr(0, two.find('\n') + 1);
     write_file(dir.file("bad_header"), two + header.substr(0, 30) + "\n");
+    std::string other_crib = two;
+    other_crib.replace(other_crib.find(" crib 10 "), 9, " crib 11 ");
+    write_file(dir.file("other_crib"), other_crib);
 
     const std::string missing_2 = "zelvok-search: missing share 2 of 3\n";
     // clang-format off
@@ -379,6 +382,7 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
         {"other_message",   {"1", "other_message", "3"},   "zelvok-search: other_message: share 2/3 is of another message than 1\n" + missing_2},
         {"other_split",     {"1", "other_split", "3"},     "zelvok-search: other_split: share 2/4 is of a split into 4 shares, 1 of one into 3\n" + missing_2},
         {"other_top",       {"1", "other_top", "3"},       "zelvok-search: other_top: share 2/3 keeps the best 2 keys, 1 the best 3\n" + missing_2},
+        {"other_crib",      {"1", "other_crib", "3"},      "zelvok-search: other_crib: share 2/3 is of a search with other arguments than 1\n" + missing_2},
         {"twice",           {"1", "2", "3", "2"},          "zelvok-search: 2: share 2/3 comes twice (also in 2)\n"},
         {"cut_line",        {"1", "cut_line", "3"},        "zelvok-search: cut_line: share 2/3 is cut short: 2 of its 3 key lines\n" + missing_2},
         {"no_line_end",     {"1", "no_end", "3"},          "zelvok-search: no_end: share 2/3 is cut short: its last line has no line end\n" + missing_2},
@@ -398,6 +402,43 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(SearchCli, KeysThatFitALongCribReadAsRealTextBelowTheBarWithoutOne)
+{
+    // A share's keys as a merge reads them: a decipherment of 60 letters that scores under
+    // the bar of real text, but over the lower one of a key that fits a crib of ten letters
+    // or more. The run's status and the merge's follow the same bars.
+    const std::string key = "b Beta II IV I 01 01 01 22 VJNA AT BL DF GJ HM NW OP QY RZ VX";
+    const std::string plain(60, 'E');
+    // clang-format off
+    const struct {
+        const char* crib;  // the share line's crib field, if any
+        const char* offset;
+        int score;
+        int status;
+    } cases[] = {
+        {"",         "-", 10000, 2},
+        {" crib 9",  "0", 10000, 2},
+        {" crib 10", "0", 10000, 0},
+        {" crib 40", "0", 10000, 0},
+        {" crib 12", "0",  9000, 2},
+        {"",         "-", 10600, 0},
+    };
+    // clang-format on
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.crib) + " " + std::to_string(c.score));
+        write_file(dir.file("share"),
+                   "#zelvok-search share 1/1 search 0000000000000001 message 0000000000000002 "
+                   "top 1 language de" +
+                       std::string(c.crib) + " keys 1\n" + key + "\t" + c.offset + "\t" +
+                       std::to_string(c.score) + "\t" + plain + "\n");
+        program_result r = merge_in(dir, {"share"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err,
+                  c.status == 2 ? "zelvok-search: no decipherment reads as real text\n" : "");
     }
 }
 

@@ -17,6 +17,15 @@ namespace {
 constexpr double de_real_text_base = 58, de_real_text_slope = 950;
 constexpr double en_real_text_base = 60, en_real_text_slope = 880;
 
+// Keys that fit a crib of crib_bar_letters or more: the bar's slope five sixths as steep (a
+// triple lower by 20 at 60 letters, 13 at 150, 10 at 250). The best key that the crib search
+// prints on wrong wheels reads far worse than the best board climbed freely: with a crib of ten
+// letters and no offset given, on messages of the German message catalogues (outside the corpus
+// and the test sets; bench/short_cribs.py --wrong), at most 142 a triple at 60 letters, 91 at
+// 250, 18 under the bar.
+constexpr std::size_t crib_bar_letters = 10;
+constexpr double crib_bar_slope = 5.0 / 6.0;
+
 std::array<std::int32_t, 26> log_shares(const std::array<std::uint32_t, 26>& counts)
 {
     std::array<std::int32_t, 26> logs{};
@@ -84,10 +93,17 @@ int bigram_score(const language_model& model, std::span<const std::uint8_t> lett
 
 int real_text_score(const language_model& model, std::size_t letters)
 {
+    return real_text_score(model, letters, 0);
+}
+
+int real_text_score(const language_model& model, std::size_t letters, std::size_t crib_letters)
+{
     if (letters < 3)
         return 0;
-    double per_triple =
-        model.real_text_base + model.real_text_slope / std::sqrt(static_cast<double>(letters));
+    double slope = model.real_text_slope;
+    if (crib_letters >= crib_bar_letters)
+        slope *= crib_bar_slope;
+    double per_triple = model.real_text_base + slope / std::sqrt(static_cast<double>(letters));
     return static_cast<int>(static_cast<double>(letters - 2) * per_triple);
 }
 }  // namespace zelvok::search

@@ -31,4 +31,10 @@ struct language_model {
 // plugboard climbed on wrong wheels does not: a climb has more freedom on a shorter text, so
 // the bar per letter falls with the length, as base + slope / sqrt(letters) per triple.
 [[nodiscard]] int real_text_score(const language_model& model, std::size_t letters);
+// The same for a key that fits a crib of crib_letters letters (0: no crib). A crib of ten
+// letters or more lets few wrong keys through, and their plugs mostly follow from it: the
+// best of them read far worse than plugboards climbed freely, and the bar stands lower. A
+// shorter crib's keys are read by the bar without a crib.
+[[nodiscard]] int real_text_score(const language_model& model, std::size_t letters,
+                                  std::size_t crib_letters);
 }  // namespace zelvok::search
