@@ -40,18 +40,21 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
 // What such a climb costs, in first climbs, at most (most end early on real text or a board
 // that no shake improves).
 constexpr std::uint64_t polish_cost = 8;
+// The same for a leading state's climb, which restarts some three times as often.
+constexpr std::uint64_t lead_cost = 27;
 // How many of the kept states, the first pass's best, climb with many restarts from the start:
 // up to 16, fewer in a unit of few states, and never more than are kept.
 [[nodiscard]] std::size_t leaders_of(std::size_t kept);
 
 // What one thread works with: its count table, the best states it has ranked, its climbers
-// (one for the first climb of every kept state, one that restarts many times for the best of
-// them) and the wheels' pairings of the state it climbs.
+// (one for the first climb of every kept state, one that restarts a hundred times for the
+// leading states, one that restarts many times for the best of the others) and the wheels'
+// pairings of the state it climbs.
 struct unit_worker {
     explicit unit_worker(const language_model& model);
     count_table table;
     std::vector<candidate> heap;  // worst on top
-    plugboard_climber climber, polish_climber;
+    plugboard_climber climber, lead_climber, polish_climber;
     std::vector<letter_table> scramblers;
 };
 
