@@ -63,7 +63,7 @@ long long number(std::string_view text, long long low, long long high)
     return v;
 }
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+std::string quoted(std::string_view word) { return std::string("'").append(word).append("'"); }
 
 enum option_id : int {
     o_help = 'h',

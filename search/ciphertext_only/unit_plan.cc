@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 
 namespace zelvok::search {
 namespace {
@@ -33,14 +34,16 @@ std::array<std::array<int, letters>, letters> schedules(const wheel_order& order
                                                         std::uint32_t windows_r, std::size_t length,
                                                         mr_plan& plan)
 {
-    std::map<std::vector<std::uint8_t>, int> known;
+    // Keyed by the moves as bytes: g++ 12 at -O3 warns, wrongly, on comparing vectors of bytes.
+    std::map<std::string, int> known;
     std::array<std::array<int, letters>, letters> schedule_of{};
     for (int wm = 0; wm < letters; ++wm)
         for (int wr = 0; wr < letters; ++wr) {
             if (!allowed(windows_m, wm) || !allowed(windows_r, wr))
                 continue;
             auto moves = moves_from(order, wm, wr, length);
-            auto [it, fresh] = known.try_emplace(moves, static_cast<int>(plan.middle_steps.size()));
+            auto [it, fresh] = known.try_emplace(std::string(moves.begin(), moves.end()),
+                                                 static_cast<int>(plan.middle_steps.size()));
             if (fresh) {
                 auto half = moves.begin() + static_cast<std::ptrdiff_t>(length);
                 plan.middle_steps.emplace_back(moves.begin(), half);

@@ -59,7 +59,8 @@ int ring_value(std::string_view word)
 
 std::string message(const space_result& r)
 {
-    std::string word = "'" + std::string(r.word) + "'";
+    std::string word = "'";
+    word.append(r.word).append("'");
     switch (r.error) {
     case space_error::none:
         return {};
