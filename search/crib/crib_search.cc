@@ -30,8 +30,13 @@ unit_budget budget_of(const crib_space& space)
         return std::max<std::size_t>(floor, static_cast<std::size_t>((total + units - 1) / units));
     };
     // A short crib lets through tens of thousands of states at one offset, and the true one is
-    // often far down the first ranking: the budget is what some 20 s on 15 processors settle.
-    std::size_t settled_total = std::max<std::size_t>(65536, 4 * space.request.top);
+    // often far down the first ranking: the budget is what some 20 s on 15 processors settle
+    // in a message of 150 letters. A state settles in a time that follows the message's
+    // length, and the first ranking places the true state lower in a short message: one of
+    // fewer letters settles as many more states, up to three times as many.
+    std::size_t letters = std::max<std::size_t>(1, space.request.cipher.size());
+    std::size_t by_length = std::clamp<std::size_t>(65536 * 150 / letters, 65536, 3 * 65536);
+    std::size_t settled_total = std::max<std::size_t>(by_length, 4 * space.request.top);
     std::size_t settled = share(settled_total, 8);
     return {std::max(settled, share(settled_total, 256)), settled};
 }
