@@ -2,12 +2,12 @@
 // run prints.
 //
 // A share's output begins with one line that says which share it is and of what:
-//   #zelvok-search share K/N search HHHHHHHHHHHHHHHH message HHHHHHHHHHHHHHHH top T language L keys
-//   C
+//   #zelvok-search share K/N search HHHHHHHHHHHHHHHH message HHHHHHHHHHHHHHHH
+//   top T language L keys C                       (one line)
 // (the digests, 16 hexadecimal digits each, of everything that decides the keys but K, and of
-// the message's letters; with a crib, "crib M" before "keys" gives its letters, which decide
-// the bar of real text), then its C key lines as the whole run prints them. The merge trusts
-// none of it: it takes only whole shares of one search of one message, each once, and all N.
+// the message's letters; with a crib, "crib M" before "keys" gives its number of letters,
+// which decides the bar of real text), then its C key lines as the whole run prints them. The merge
+// trusts none of it: it takes only whole shares of one search of one message, each once, and all N.
 #pragma once
 #include "zelvok/search/engine.h"
 

@@ -22,7 +22,7 @@ constexpr double en_real_text_base = 60, en_real_text_slope = 880;
 // prints on wrong wheels reads far worse than the best board climbed freely: with a crib of ten
 // letters and no offset given, on messages of the German message catalogues (outside the corpus
 // and the test sets; bench/short_cribs.py --wrong), at most 142 a triple at 60 letters, 91 at
-// 250, 18 under the bar.
+// 250, 17 or more under the bar.
 constexpr std::size_t crib_bar_letters = 10;
 constexpr double crib_bar_slope = 5.0 / 6.0;
 
