@@ -62,7 +62,12 @@ sed -n '/uboat_cipher =/,/;/p' "$source_dir/tests/uboat_message.h" | grep -o '"[
     tr -d '"\n' >u264.txt
 search=(--jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?JN?"
         --top=3)
-zelvok-search --quiet "${search[@]}" u264.txt >whole.txt
+# The unsplit run, timed: the shares are stopped after a part of its processor time.
+TIMEFORMAT='%3U %3S'
+{ time zelvok-search --quiet "${search[@]}" u264.txt >whole.txt; } 2>whole.time
+read -r user system <whole.time
+whole_cpu=$(((10#${user/./} + 10#${system/./}) / 10))
+echo "the unsplit run: $whole_cpu hundredths of a second of processor time"
 
 # The README's command, with the installed scripts' folder that of the source tree.
 command='/usr/share/zelvok/zelvok-search-parallel -S one,two run 4 --jobs=1 --reflector=b --greek=Beta --rotors="II IV I" --rings="1 1 1 22" --windows="?JN?" --top=3 u264.txt >keys.txt'
@@ -70,7 +75,8 @@ check "README.md gives: $command" grep -qxF "    \$ $command" "$source_dir/READM
 command=${command//\/usr\/share\/zelvok/$source_dir/runners}
 
 # The zelvok-search of share K, once it has run for the processor time given (hundredths of a
-# second; a share takes some 45 on one thread), whatever else the machine is doing: the one
+# second; a share of the 26 units takes about a quarter of the unsplit run's), whatever else the
+# machine is doing: the one
 # whose state file is this run's share-K.state (ssh, here as on a real host, leaves it no
 # parent of this script).
 share_process() {  # K, hundredths of a second
@@ -92,9 +98,10 @@ share_process() {  # K, hundredths of a second
 
 eval "$command" 2>first.err &
 runner=$!
-killed=$(share_process 2 10)
+# Share 2 is killed within its first unit, share 3 stopped about four units into its seven.
+killed=$(share_process 2 $((whole_cpu / 52 + 1)))
 check "share 2 was killed with SIGKILL mid-run" kill -KILL "$killed"
-stopped=$(share_process 3 25)
+stopped=$(share_process 3 $((whole_cpu * 4 / 26)))
 check "share 3 was stopped with SIGTERM mid-run" kill -TERM "$stopped"
 status=0
 wait "$runner" || status=$?
@@ -105,6 +112,7 @@ check "and prints no key" test ! -s keys.txt
 # Share 3 holds units 13 to 19 of the 26.
 check "share 3 saved its place when it was stopped" \
     test "$(sed -n 's/^next //p' run/share-3.state)" -gt 13 -a ! -s run/share-3.out
+echo "share 3 stopped before unit $(sed -n 's/^next //p' run/share-3.state)"
 # Shares 1 and 4 done, 2 and 3 not (the script takes out of the log a share that ended with
 # status 0 but wrote nothing, which a stopped share has been seen to do on a busy machine).
 done_shares=$(awk -F '\t' 'NR > 1 && $7 == 0 && $8 == 0 { print $1 }' run/joblog | sort |
