@@ -10,12 +10,15 @@ the built zelvok under a random key (ten plug pairs, any wheels, rings and windo
 is --crib-length letters of its plaintext at a random offset, given with --at unless --no-at.
 Found means that the first key printed deciphers the message to its plaintext (zelvok -k).
 
+With --windows the search is given the windows too, and searches the plugboard alone: what it
+misses there, the settling of the true state misses, whatever the ranking before it.
+
 With --wrong the search is given the rotors in another order than the message's, so that no key
 it prints is the true one: the table shows the first key's score per triple, the tail that the
 bar of real text for keys that fit a crib must stay above.
 
 usage: bench/short_cribs.py BUILD_DIR [--crib-length 10] [--lengths 100,150] [--messages 20]
-                            [--no-at] [--wrong] [--language de] [--jobs 4]
+                            [--no-at] [--wrong] [--windows] [--language de] [--jobs 4]
                             [--seed 1]
 """
 import argparse
@@ -66,6 +69,7 @@ def main():
     p.add_argument("--messages", type=int, default=20)
     p.add_argument("--no-at", action="store_true")
     p.add_argument("--wrong", action="store_true")
+    p.add_argument("--windows", action="store_true")
     p.add_argument("--language", choices=["de", "en"], default="de")
     p.add_argument("--jobs", type=int, default=4)
     p.add_argument("--seed", type=int, default=1)
@@ -97,6 +101,8 @@ def main():
                     "--rings=" + " ".join(str(r) for r in rings)]
             if not a.no_at:
                 args.append("--at=%d" % at)
+            if a.windows:
+                args.append("--windows=" + windows)
             begin = time.monotonic()
             r = subprocess.run(args, input=cipher, capture_output=True, text=True)
             seconds = time.monotonic() - begin

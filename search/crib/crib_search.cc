@@ -19,7 +19,7 @@ namespace {
 // from other letters, cannot push out the best states of a unit, and so that a share of the
 // units ranks each unit as the whole run does.
 struct unit_budget {
-    std::size_t climbed;  // the best by the implied partners' score, climbed near the crib
+    std::size_t climbed;  // the best by the implied partners' score, climbed once
     std::size_t settled;  // the best of those after the climb, settled over the whole message
 };
 
@@ -38,7 +38,9 @@ unit_budget budget_of(const crib_space& space)
     std::size_t by_length = std::clamp<std::size_t>(65536 * 150 / letters, 65536, 3 * 65536);
     std::size_t settled_total = std::max<std::size_t>(by_length, 4 * space.request.top);
     std::size_t settled = share(settled_total, 8);
-    return {std::max(settled, share(settled_total, 256)), settled};
+    // The implied partners alone rank the true state poorly; a single climb without restarts,
+    // a fraction of a settling's cost, ranks four times as many again.
+    return {std::max(4 * settled, share(4 * settled_total, 256)), settled};
 }
 
 // Runs work(thread, i) for i in [0, count) on the request's threads, each index once.
@@ -104,9 +106,9 @@ bool search_crib(const crib_space& space, std::uint64_t first, std::uint64_t las
                  const std::atomic<bool>& stop, search_progress& progress, best_keys& found)
 {
     // Three rounds, each on fewer states of a unit: the implied partners' score near the crib
-    // ranks every state that passes the full check; a quick climb there ranks the best of
-    // them; the best of those are settled over the whole message. Units go in batches, so that
-    // the pools' memory stays near that of a few thousand states a unit.
+    // ranks every state that passes the full check; a quick climb ranks the best of them; the
+    // best of those are settled over the whole message. Units go in batches, so that the pools
+    // hold some 65,536 states at a time (one unit's, when its budget is more).
     unit_budget budget = budget_of(space);
     std::uint64_t per_unit = space.blocks_per_unit();
     std::uint64_t batch = std::max<std::uint64_t>(1, 65536 / budget.climbed);
