@@ -158,6 +158,8 @@ template <class Early> outcome signalled_after_units(hostile_run run, Early earl
     for (int wait = 3 * unit_ms(), tries = 0; tries < 4; ++tries, wait *= 2) {
         std::remove((run.dir + "/s").c_str());
         run.signal_after_ms = wait;
+        // A run ends soon after the signal, however long the wait for it was.
+        run.deadline_ms = wait + 60000;
         r = run_search(run);
         if (r.status != 128 + run.signal || !early(r))
             break;
