@@ -4,14 +4,17 @@
 //
 //   ciphertext_only_bench TEXT [--case=rings|order] [--count=N] [--seed=S] [--jobs=N]
 //                              [--min=150] [--max=300] [--ranks] [--from=K] [--garble=PERCENT]
-//                              [--language=de|en]
+//                              [--language=de|en] [--diagnose | --diagnose-only]
 //
 // TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
 // each gap between words). --case=rings searches windows and plugs (wheels and rings known);
 // --case=order also the rings (reflector, greek rotor and rotor order known). --from=K makes
 // the same messages but searches from the K-th on, to share a long run between sittings.
 // --garble replaces that share of the ciphertext's letters by others, as a garbled reception
-// does; found still means the key deciphers the message as sent.
+// does; found still means the key deciphers the message as sent. --diagnose tells, after each
+// search, where the second pass stands on the true state: the first climb of every state of its
+// unit, the true state's rank among them, and what the climbs with many restarts reach from it;
+// --diagnose-only does that alone, without the search.
 #include "bench/messages.h"
 #include "search/ciphertext_only/ciphertext_only.h"
 #include "search/ciphertext_only/unit.h"
@@ -20,12 +23,14 @@
 #include "zelvok/settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zelvok;
@@ -52,6 +57,54 @@ long rank_of(unit_set& units, const machine& key)
             ++rank;
     return rank;
 }
+
+// Where the second pass loses the true state of key, or not: the first climb of every state of
+// its unit (on threads), the true state's score and its rank among them, and what the polishing
+// climb (many restarts from the first climb's board) and the leading climb reach from it; a
+// board is right when it deciphers the message as sent (plain).
+void diagnose(unit_set& units, const machine& key, const std::string& cipher_text,
+              const std::string& plain, int jobs)
+{
+    std::optional<key_place> place = place_of(units, key);
+    if (!place) {
+        std::printf("\tdiagnosis: the key is not in the space\n");
+        return;
+    }
+    search_unit unit(units, place->unit);
+    std::vector<int> scores(unit.states());
+    std::atomic<std::uint32_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < jobs; ++t)
+        threads.emplace_back([&] {
+            unit_worker w(units.model());
+            for (std::uint32_t s; (s = next.fetch_add(1)) < unit.states();)
+                scores[s] = unit.climb(w, s, w.climber).score;
+        });
+    for (auto& t : threads)
+        t.join();
+    auto right = [&](const scored_key& k) {
+        machine m = k.key;
+        std::string out;
+        for (char c : cipher_text)
+            out += static_cast<char>(encipher_char(m, c));
+        return out == plain;
+    };
+    unit_worker w(units.model());
+    scored_key first = unit.climb(w, place->state, w.climber);
+    long rank = 0;
+    for (std::uint32_t s = 0; s < unit.states(); ++s)
+        if (scores[s] > first.score)
+            ++rank;
+    scored_key polished = unit.climb_from(w, place->state, first.key.plugboard, w.polish_climber);
+    scored_key lead = unit.climb(w, place->state, w.lead_climber);
+    scored_key truth = unit.climb_from(w, place->state, key.plugboard, w.polish_climber);
+    std::printf("\tdiagnosis: goal %d true %d; first climb %d %s rank %ld of %u (polished %zu); "
+                "polished %d %s; lead %d %s\n",
+                real_text_score(units.model(), units.cipher().size()), truth.score, first.score,
+                right(first) ? "right" : "wrong", rank, unit.states(), polish_of(unit.keep()),
+                polished.score, right(polished) ? "right" : "wrong", lead.score,
+                right(lead) ? "right" : "wrong");
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -60,7 +113,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
                      "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
-                     "[--key=KEY --cipher=TEXT] [--from=K] [--garble=PERCENT] [--language=de|en]\n",
+                     "[--key=KEY --cipher=TEXT] [--diagnose | --diagnose-only] [--from=K] "
+                     "[--garble=PERCENT] "
+                     "[--language=de|en]\n",
                      argv[0]);
         return 1;
     }
@@ -157,6 +212,13 @@ int main(int argc, char** argv)
                         rank);
             continue;
         }
+        if (flag(argc, argv, "--diagnose-only")) {
+            unit_set units(model, space, cipher);
+            std::printf("%d\t%zu\t%s\n", k + 1, cipher.size(), format(key).c_str());
+            diagnose(units, key, cipher_text, plain, jobs);
+            std::fflush(stdout);
+            continue;
+        }
         std::atomic<bool> stop{false};
         auto t0 = std::chrono::steady_clock::now();
         search.run(0, search.units(), jobs, stop);
@@ -179,6 +241,10 @@ int main(int argc, char** argv)
         if (!best.keys().empty())
             std::printf("\tbest: %s %d\n", format(best.keys()[0].key).c_str(),
                         best.keys()[0].score);
+        if (flag(argc, argv, "--diagnose")) {
+            unit_set units(model, space, cipher);
+            diagnose(units, key, cipher_text, plain, jobs);
+        }
         std::fflush(stdout);
     }
     int searched = std::max(count - from + 1, 0);

@@ -1,15 +1,18 @@
 // The plugboard climb on its own: messages made from a text file, enciphered with random keys
 // (ten plug pairs, random wheels), some letters garbled as in transmission, and climbed with
 // every part of the key but the plugboard given. Found means that the climbed plugboard
-// deciphers the ungarbled message to its plaintext.
+// deciphers the ungarbled message to its plaintext. The last line holds the bar of real text:
+// how many of the boards that are not the true one reach it (with --wrong, which climbs at
+// wrong windows, every board), and how many of the true boards fall below it.
 //
 //   climb_bench TEXT [--count=N] [--length=L] [--garble=PERCENT] [--seed=S] [--language=de]
-//                    [--restarts=R]
+//                    [--restarts=R] [--wrong]
 #include "bench/messages.h"
 #include "zelvok/cipher.h"
 #include "zelvok/search/climb.h"
 #include "zelvok/settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +46,9 @@ int main(int argc, char** argv)
     }
     std::mt19937 random(seed);
     plugboard_climber climber(*model, restarts);
-    int found = 0;
+    int found = 0, passing = 0, truth_below = 0, best_wrong = 0;
+    int bar = real_text_score(*model, length);
+    bool wrong = bench::flag(argc, argv, "--wrong");
     double seconds = 0;
     for (int k = 0; k < count; ++k) {
         machine key = start_machine;
@@ -60,7 +65,7 @@ int main(int argc, char** argv)
                 c = static_cast<std::uint8_t>((c + 1 + random() % 25) % 26);
         machine wheels = key;
         wheels.plugboard = identity_board();
-        if (bench::flag(argc, argv, "--wrong"))
+        if (wrong)
             for (std::size_t s = 1; s < 5; ++s)
                 wheels.position[s] = static_cast<std::uint8_t>(random() % 26);
         std::vector<letter_table> scramblers;
@@ -85,9 +90,23 @@ int main(int argc, char** argv)
             plugboard_climber::decipher(scramblers, cipher, key.plugboard, t);
             truth = zelvok::search::score(*model, t);
         }
+        // A climb that is not the true board but reads as real text is a false pass; a true board
+        // below the bar, a message that the test misses.
+        if (right != length && score >= bar)
+            ++passing;
+        if (right != length)
+            best_wrong = std::max(best_wrong, score);
+        truth_below += truth < bar;
         std::printf("%d\t%s\t%zu/%zu\t%d\t%d\n", k + 1, right == length ? "yes" : "no", right,
                     length, score, truth);
     }
+    auto per_triple = [&](int s) { return length > 2 ? s / static_cast<double>(length - 2) : 0.0; };
+    std::printf("real-text bar %d (%.1f a triple): %d of %d wrong boards reach it, the best %.1f a "
+                "triple",
+                bar, per_triple(bar), passing, count - found, per_triple(best_wrong));
+    if (!wrong)
+        std::printf("; %d of %d true boards fall below it", truth_below, count);
+    std::printf("\n");
     std::printf("found %d of %d at %zu letters, %.1f%% garbled: %.2f ms a climb\n", found, count,
                 length, garble, 1000 * seconds / count);
     return 0;
