@@ -40,6 +40,15 @@ using bench::flag;
 using bench::option;
 
 namespace {
+// Whether key deciphers cipher_text to plain.
+bool deciphers(machine key, const std::string& cipher_text, const std::string& plain)
+{
+    std::string out;
+    for (char c : cipher_text)
+        out += static_cast<char>(encipher_char(key, c));
+    return out == plain;
+}
+
 // The first-pass rank (0 = best) within its unit of the state that key starts in, or -1 when
 // the key is not in the space of units.
 long rank_of(unit_set& units, const machine& key)
@@ -82,13 +91,7 @@ void diagnose(unit_set& units, const machine& key, const std::string& cipher_tex
         });
     for (auto& t : threads)
         t.join();
-    auto right = [&](const scored_key& k) {
-        machine m = k.key;
-        std::string out;
-        for (char c : cipher_text)
-            out += static_cast<char>(encipher_char(m, c));
-        return out == plain;
-    };
+    auto right = [&](const scored_key& k) { return deciphers(k.key, cipher_text, plain); };
     unit_worker w(units.model());
     scored_key first = unit.climb(w, place->state, w.climber);
     long rank = 0;
@@ -114,8 +117,7 @@ int main(int argc, char** argv)
                      "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
                      "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
                      "[--key=KEY --cipher=TEXT] [--diagnose | --diagnose-only] [--from=K] "
-                     "[--garble=PERCENT] "
-                     "[--language=de|en]\n",
+                     "[--garble=PERCENT] [--language=de|en]\n",
                      argv[0]);
         return 1;
     }
@@ -224,14 +226,7 @@ int main(int argc, char** argv)
         search.run(0, search.units(), jobs, stop);
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        bool found = false;
-        if (!best.keys().empty()) {
-            machine m = best.keys()[0].key;
-            std::string out;
-            for (char c : cipher_text)
-                out += static_cast<char>(encipher_char(m, c));
-            found = out == plain;
-        }
+        bool found = !best.keys().empty() && deciphers(best.keys()[0].key, cipher_text, plain);
         found_count += found;
         total_seconds += seconds;
         worst = std::max(worst, seconds);

@@ -92,10 +92,10 @@ int main(int argc, char** argv)
         }
         // A climb that is not the true board but reads as real text is a false pass; a true board
         // below the bar, a message that the test misses.
-        if (right != length && score >= bar)
-            ++passing;
-        if (right != length)
+        if (right != length) {
+            passing += score >= bar;
             best_wrong = std::max(best_wrong, score);
+        }
         truth_below += truth < bar;
         std::printf("%d\t%s\t%zu/%zu\t%d\t%d\n", k + 1, right == length ? "yes" : "no", right,
                     length, score, truth);
