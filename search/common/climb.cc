@@ -25,6 +25,18 @@ struct split_mix {
 
 // Random moves that shake a board before a climb starts again from it.
 constexpr int shake_moves = 20;
+
+// The first stage of a restart scores the letters after the wheels by their index of
+// coincidence (the sum of n (n - 1) over their counts n) and the decipherment by its letters'
+// frequencies (the sum of their scores, 1000 ln share, in tenths) together, the index this many
+// times over. On the index alone that stage fits noise in short messages, and the frequencies
+// alone give the climb too little to go on from a board far from the true one. Together, at
+// the same cost (messages of the gettext catalogues' German, 2% garbled, climbed from no plugs
+// with three restarts: build/climb_bench TEXT --count=400 --length=N --garble=2 --restarts=3),
+// the climb finds 67 boards of 400 at 60 letters against 52 with the index alone in each
+// restart, 274 against 242 at 100 letters and 370 against 359 at 150.
+constexpr int coincidence_weight = 40;
+constexpr int letter_score_scale = 10;
 }  // namespace
 
 plugboard_climber::plugboard_climber(const language_model& model, int restarts)
@@ -56,15 +68,21 @@ template <int order> int plugboard_climber::take(const letter_table& board)
         plain_[i] = board[after_[i]];
     }
     int sum = 0;
-    if constexpr (order == 0) {
+    if constexpr (order <= 1) {
         std::array<int, 26> counts{};
         for (std::size_t i = 0; i < n; ++i)
             ++counts[after_[i]];
+        int letters = 0;
         for (std::size_t z = 0; z < counts.size(); ++z) {
             sum += counts[z] * (counts[z] - 1);
             weights_[z] = 2 * counts[z] - 1;
             narrow_weights_[z] = static_cast<std::int16_t>(std::min(weights_[z], 0x7fff));
+            letter_scores_[z] = model_->unigram_log[board[z]] / letter_score_scale;
+            narrow_letter_scores_[z] = static_cast<std::int16_t>(letter_scores_[z]);
+            letters += counts[z] * letter_scores_[z];
         }
+        if (order == 1)
+            sum = sum * coincidence_weight + letters;
     } else {
         for (auto& text : trials_)
             std::copy(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(n),
@@ -104,7 +122,43 @@ int coincidence_change(const std::array<const count*, 8>& rows,
     return total;
 }
 
+// The same sum (first) and the sum of d s over the lanes (second).
+template <class count, std::size_t lanes>
+std::array<int, 2> coincidence_and_letter_change(const std::array<const count*, 8>& rows,
+                                                 const std::array<count, lanes>& weights,
+                                                 const std::array<count, lanes>& scores)
+{
+    std::array<int, 2> total{};
+    for (std::size_t z = 0; z < lanes; ++z) {
+        int d = 0;
+        for (std::size_t k = 0; k < rows.size(); k += 2)
+            d += rows[k][z] - rows[k + 1][z];
+        total[0] += d * (weights[z] + d);
+        total[1] += d * scores[z];
+    }
+    return total;
+}
+
 #if defined(__SSE2__)
+// The differences d of the rows at lanes z to z + 7.
+inline __m128i row_change(const std::array<const std::int16_t*, 8>& rows, std::size_t z)
+{
+    auto at = [z](const std::int16_t* row) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + z));
+    };
+    __m128i d = _mm_add_epi16(_mm_sub_epi16(at(rows[0]), at(rows[1])),
+                              _mm_sub_epi16(at(rows[2]), at(rows[3])));
+    return _mm_add_epi16(d, _mm_add_epi16(_mm_sub_epi16(at(rows[4]), at(rows[5])),
+                                          _mm_sub_epi16(at(rows[6]), at(rows[7]))));
+}
+
+inline int lanes_sum(__m128i sum)
+{
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+    return _mm_cvtsi128_si32(sum);
+}
+
 // The same on 16-bit counts, eight lanes a step: d and w + d fit 16 bits when the counts are
 // below a third of 2^15, and the products' sums are changes in the sum of n (n - 1).
 template <std::size_t lanes>
@@ -113,18 +167,28 @@ int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
 {
     __m128i sum = _mm_setzero_si128();
     for (std::size_t z = 0; z < lanes; z += 8) {
-        auto at = [z](const std::int16_t* row) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + z));
-        };
-        __m128i d = _mm_add_epi16(_mm_sub_epi16(at(rows[0]), at(rows[1])),
-                                  _mm_sub_epi16(at(rows[2]), at(rows[3])));
-        d = _mm_add_epi16(d, _mm_add_epi16(_mm_sub_epi16(at(rows[4]), at(rows[5])),
-                                           _mm_sub_epi16(at(rows[6]), at(rows[7]))));
-        sum = _mm_add_epi32(sum, _mm_madd_epi16(d, _mm_add_epi16(at(weights.data()), d)));
+        __m128i d = row_change(rows, z);
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + z));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(d, _mm_add_epi16(w, d)));
     }
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
-    return _mm_cvtsi128_si32(sum);
+    return lanes_sum(sum);
+}
+
+// And with the sum of d s: the scores s fit 16 bits, and d s sums in 32.
+template <std::size_t lanes>
+std::array<int, 2> coincidence_and_letter_change(const std::array<const std::int16_t*, 8>& rows,
+                                                 const std::array<std::int16_t, lanes>& weights,
+                                                 const std::array<std::int16_t, lanes>& scores)
+{
+    __m128i sum = _mm_setzero_si128(), letters = _mm_setzero_si128();
+    for (std::size_t z = 0; z < lanes; z += 8) {
+        __m128i d = row_change(rows, z);
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + z));
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scores.data() + z));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(d, _mm_add_epi16(w, d)));
+        letters = _mm_add_epi32(letters, _mm_madd_epi16(d, s));
+    }
+    return {lanes_sum(sum), lanes_sum(letters)};
 }
 
 // The sum of table[index[j]] for j below count, in four sums at once.
@@ -187,6 +251,7 @@ inline int whole_pair_score(const std::uint8_t* text, std::size_t windows,
 #endif
 }  // namespace
 
+template <bool with_letters>
 int plugboard_climber::coincidence_score(const letter_table& trial,
                                          const std::array<std::uint8_t, 4>& letters,
                                          int current) const
@@ -203,9 +268,30 @@ int plugboard_climber::coincidence_score(const letter_table& trial,
         }
         return rows;
     };
+    auto change = [&](const auto& table, const auto& weights, const auto& scores) {
+        auto rows = rows_of(table);
+        if constexpr (!with_letters) {
+            return coincidence_change(rows, weights);
+        } else {
+            // The decipherment's letters change with the counts (the sum of d s, for s the
+            // score of the letter that the board makes of each letter after the wheels), and
+            // where the plugboard's last pass now makes other letters of the moved ones.
+            auto [pairs, frequencies] = coincidence_and_letter_change(rows, weights, scores);
+            for (std::uint8_t z : letters) {
+                if (z >= 26)
+                    continue;
+                int d = 0;
+                for (std::size_t k = 0; k < rows.size(); k += 2)
+                    d += rows[k][z] - rows[k + 1][z];
+                int now = model_->unigram_log[trial[z]] / letter_score_scale;
+                frequencies += ((weights_[z] + 1) / 2 + d) * (now - letter_scores_[z]);
+            }
+            return pairs * coincidence_weight + frequencies;
+        }
+    };
     if (cipher_.size() <= narrow_letters)
-        return current + coincidence_change(rows_of(narrow_entering_), narrow_weights_);
-    return current + coincidence_change(rows_of(entering_), weights_);
+        return current + change(narrow_entering_, narrow_weights_, narrow_letter_scores_);
+    return current + change(entering_, weights_, letter_scores_);
 }
 
 template <int order, std::size_t count>
@@ -314,8 +400,8 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
             return letters;
         };
         auto score_of = [&](const letter_table& trial, const std::array<std::uint8_t, 4>& letters) {
-            if constexpr (order == 0)
-                return coincidence_score(trial, letters, current);
+            if constexpr (order <= 1)
+                return coincidence_score<order == 1>(trial, letters, current);
             else
                 return trial_scores<order, 1>({&trial}, letters, current)[0];
         };
@@ -345,7 +431,7 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
                 // move, and both trials are scored on the same presses at once.
                 letter_table second = trial;
                 plug_pair(second, pa, pb);
-                if constexpr (order == 0) {
+                if constexpr (order <= 1) {
                     consider(trial, score_of(trial, letters));
                     consider(second, score_of(second, letters));
                 } else {
@@ -363,9 +449,12 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
     }
 }
 
-int plugboard_climber::stages(letter_table& board, std::uint32_t locked)
+int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool restart)
 {
-    hill<0>(board, locked);
+    if (restart)
+        hill<1>(board, locked);
+    else
+        hill<0>(board, locked);
     hill<2>(board, locked);
     return hill<3>(board, locked);
 }
@@ -412,14 +501,18 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
         if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
             board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
 
-    best_score = stages(board, locked);
+    best_score = stages(board, locked, false);
     int goal = real_text_score(*model_, cipher.size());
     split_mix random{cipher.size() * 0x100000001b3u + static_cast<std::uint64_t>(best_score)};
     for (int r = 0; r < restarts_ && best_score < goal; ++r) {
         // A climb that stops short of real text is far from the board more often than near
-        // it: the best board loses and gains many pairs at random before it climbs again.
+        // it: it starts again from no plugs but the locked ones, then from the best board
+        // after it has lost and gained many pairs at random.
         letter_table trial = board;
-        for (int k = 0; k < shake_moves; ++k) {
+        for (int a = 0; a < 26; ++a)
+            if (r == 0 && !(locked >> a & 1u))
+                unplug_letter(trial, a);
+        for (int k = 0; r > 0 && k < shake_moves; ++k) {
             int a = static_cast<int>(random.next(26)), b = static_cast<int>(random.next(26));
             if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
                 continue;
@@ -428,7 +521,7 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
             else
                 plug_pair(trial, a, b);
         }
-        if (int s = stages(trial, locked); s > best_score) {
+        if (int s = stages(trial, locked, true); s > best_score) {
             best_score = s;
             board = trial;
         }

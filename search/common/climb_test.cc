@@ -158,7 +158,8 @@ TEST(ClimbTest, FindsTheBoardOfShortGarbledTraffic)
 }
 
 // The climb as first written, a move at a time on the whole decipherment: the climber must
-// reach the same board and score, move for move.
+// reach the same board and score, move for move. Restarts climb from no plugs but the locked
+// ones, then from the best board shaken.
 class plain_climber {
 public:
     plain_climber(const language_model& model, int restarts) : model_(model), restarts_(restarts) {}
@@ -173,7 +174,7 @@ public:
         for (int i = 0; i < 26; ++i)
             if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
                 board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-        best_score = stages(board, locked);
+        best_score = stages(board, locked, false);
         int goal = real_text_score(model_, cipher.size());
         std::uint64_t state =
             cipher.size() * 0x100000001b3u + static_cast<std::uint64_t>(best_score);
@@ -186,7 +187,11 @@ public:
         };
         for (int r = 0; r < restarts_ && best_score < goal; ++r) {
             letter_table trial = board;
-            for (int k = 0; k < 20; ++k) {
+            if (r == 0)
+                for (int a = 0; a < 26; ++a)
+                    if (!(locked >> a & 1u))
+                        unplug_letter(trial, a);
+            for (int k = 0; r > 0 && k < 20; ++k) {
                 int a = next(26), b = next(26);
                 if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
                     continue;
@@ -195,7 +200,7 @@ public:
                 else
                     plug_pair(trial, a, b);
             }
-            if (int s = stages(trial, locked); s > best_score) {
+            if (int s = stages(trial, locked, true); s > best_score) {
                 best_score = s;
                 board = trial;
             }
@@ -207,14 +212,18 @@ private:
     int evaluate(int order, const letter_table& board)
     {
         plugboard_climber::decipher(scramblers_, cipher_, board, plain_);
-        if (order == 0) {
+        if (order <= 1) {
+            // The index of coincidence; with the letters' scores (in tenths), forty times over.
             std::array<int, 26> n{};
-            for (std::uint8_t c : plain_)
+            int letters = 0;
+            for (std::uint8_t c : plain_) {
                 ++n[c];
+                letters += model_.unigram_log[c] / 10;
+            }
             int sum = 0;
             for (int v : n)
                 sum += v * (v - 1);
-            return sum;
+            return order == 0 ? sum : 40 * sum + letters;
         }
         return order == 2 ? bigram_score(model_, plain_) : score(model_, plain_);
     }
@@ -257,9 +266,9 @@ private:
         }
     }
 
-    int stages(letter_table& board, std::uint32_t locked)
+    int stages(letter_table& board, std::uint32_t locked, bool restart)
     {
-        hill(0, board, locked);
+        hill(restart ? 1 : 0, board, locked);
         hill(2, board, locked);
         return hill(3, board, locked);
     }
@@ -334,7 +343,7 @@ TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
         ASSERT_EQ(got, expected) << "case " << k << ", " << cipher.size() << " letters";
     }
     // A message too long for counts of 16 bits, on wrong wheels, where each stage of the
-    // climb leaves its mark on the board it ends on.
+    // climb and of its restart leaves its mark on the board it ends on.
     machine key = *parse("c Gamma VI III VIII 05 17 09 24 QMZF AE BJ CW DN GU HY IQ KR LS OX");
     std::string long_text;
     while (long_text.size() < 10100)
@@ -348,8 +357,8 @@ TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
     plug_pair(start, 0, 4);
     plug_pair(start, 5, 6);
     int expected = 0, got = 0;
-    letter_table want = plain_climber(de, 0).climb(scramblers, cipher, start, 0, expected);
-    EXPECT_EQ(still.climb(scramblers, cipher, start, 0, got), want);
+    letter_table want = plain_climber(de, 1).climb(scramblers, cipher, start, 0, expected);
+    EXPECT_EQ(plugboard_climber(de, 1).climb(scramblers, cipher, start, 0, got), want);
     EXPECT_EQ(got, expected);
 }
 

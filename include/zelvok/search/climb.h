@@ -31,7 +31,7 @@ inline void plug_pair(letter_table& board, int a, int b)
 // allocates only when a message is longer than any before.
 class plugboard_climber {
 public:
-    // restarts: how many boards shaken from the best one to climb again from while the score
+    // restarts: how many times to climb again (see climb) while the score
     // stays below what real text reaches.
     explicit plugboard_climber(const language_model& model, int restarts = 3);
 
@@ -40,9 +40,10 @@ public:
     // locked fixes letter i's plug (its partner must be locked too). Each move plugs two free
     // letters, unplugs a pair, moves either end of a pair to a free letter, or exchanges the
     // partners of two pairs; the climb takes the best move of each round, first on the index
-    // of coincidence, then on letter pairs, then on triples, and climbs again the same way from
-    // the best board shaken hard while the score stays below what real text reaches. The same
-    // arguments give the same result.
+    // of coincidence, then on letter pairs, then on triples; while the score stays below what
+    // real text reaches, it climbs again from a board with no plugs but the locked ones, then
+    // from the best board shaken hard, the first stage on the index of coincidence and the
+    // letters' frequencies together. The same arguments give the same result.
     letter_table climb(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
@@ -53,15 +54,19 @@ public:
                          std::span<std::uint8_t> out);
 
 private:
-    // Scores: 0 the index of coincidence, 2 letter pairs, 3 letter triples.
+    // Scores: 0 the index of coincidence, 1 that and the letters' frequencies, 2 letter pairs,
+    // 3 letter triples.
     template <int order> int hill(letter_table& board, std::uint32_t locked);
-    // The three hills in turn; the trigram score reached.
-    int stages(letter_table& board, std::uint32_t locked);
+    // The three hills in turn, the first on the index of coincidence, with the letters'
+    // frequencies on a restart; the trigram score reached.
+    int stages(letter_table& board, std::uint32_t locked, bool restart);
     // Makes board the one that trials are scored against, and returns its score.
     template <int order> int take(const letter_table& board);
     // The score of each trial, which differs from the board taken last, of score current, in
     // the plugs of the given letters alone (each at most once; 26 for none): the index of
-    // coincidence, or (order 2 and 3) letter pairs or triples of up to two trials at once.
+    // coincidence (and the letters' frequencies, with_letters), or (order 2 and 3) letter pairs
+    // or triples of up to two trials at once.
+    template <bool with_letters>
     int coincidence_score(const letter_table& trial, const std::array<std::uint8_t, 4>& letters,
                           int current) const;
     template <int order, std::size_t count>
@@ -94,6 +99,9 @@ private:
     std::vector<std::uint64_t> after_bits_;
     std::array<int, count_row> weights_{};
     std::array<std::int16_t, count_row> narrow_weights_{};
+    // The score of the letter that the board makes of each letter after the wheels.
+    std::array<int, count_row> letter_scores_{};
+    std::array<std::int16_t, count_row> narrow_letter_scores_{};
     // Trials' decipherments (plain_ again between trials), the presses whose letter they
     // change, with a word more that stays empty, and the places of their windows in the table
     // of letter pairs or triples; the vector steps read and write up to padding places past
