@@ -87,13 +87,13 @@ void diagnose(unit_set& units, const machine& key, const std::string& cipher_tex
         threads.emplace_back([&] {
             unit_worker w(units.model());
             for (std::uint32_t s; (s = next.fetch_add(1)) < unit.states();)
-                scores[s] = unit.climb(w, s, w.climber).score;
+                scores[s] = unit.climb(w, s, unit.climber_of(w)).score;
         });
     for (auto& t : threads)
         t.join();
     auto right = [&](const scored_key& k) { return deciphers(k.key, cipher_text, plain); };
     unit_worker w(units.model());
-    scored_key first = unit.climb(w, place->state, w.climber);
+    scored_key first = unit.climb(w, place->state, unit.climber_of(w));
     long rank = 0;
     for (std::uint32_t s = 0; s < unit.states(); ++s)
         if (scores[s] > first.score)
@@ -104,9 +104,9 @@ void diagnose(unit_set& units, const machine& key, const std::string& cipher_tex
     std::printf("\tdiagnosis: goal %d true %d; first climb %d %s rank %ld of %u (polished %zu); "
                 "polished %d %s; lead %d %s\n",
                 real_text_score(units.model(), units.cipher().size()), truth.score, first.score,
-                right(first) ? "right" : "wrong", rank, unit.states(), polish_of(unit.keep()),
-                polished.score, right(polished) ? "right" : "wrong", lead.score,
-                right(lead) ? "right" : "wrong");
+                right(first) ? "right" : "wrong", rank, unit.states(),
+                polish_of(unit.keep(), unit.whole()), polished.score,
+                right(polished) ? "right" : "wrong", lead.score, right(lead) ? "right" : "wrong");
 }
 }  // namespace
 

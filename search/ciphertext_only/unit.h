@@ -35,8 +35,9 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
 [[nodiscard]] std::size_t keep_of(std::uint64_t states, std::uint64_t space_states,
                                   std::size_t letters);
 // How many of the states climbed once the second pass climbs again, from the best of them,
-// with many restarts.
-[[nodiscard]] std::size_t polish_of(std::size_t kept);
+// with many restarts; fewer in a unit whose every state climbs (whole), as those climbs
+// restart once more.
+[[nodiscard]] std::size_t polish_of(std::size_t kept, bool whole);
 // What such a climb costs, in first climbs, at most (most end early on real text or a board
 // that no shake improves).
 constexpr std::uint64_t polish_cost = 8;
@@ -47,14 +48,14 @@ constexpr std::uint64_t lead_cost = 27;
 [[nodiscard]] std::size_t leaders_of(std::size_t kept);
 
 // What one thread works with: its count table, the best states it has ranked, its climbers
-// (one for the first climb of every kept state, one that restarts a hundred times for the
-// leading states, one that restarts many times for the best of the others) and the wheels'
-// pairings of the state it climbs.
+// (one for the first climb of every kept state, one for it in a unit whose every state climbs,
+// one that restarts a hundred times for the leading states, one that restarts many times for
+// the best of the others) and the wheels' pairings of the state it climbs.
 struct unit_worker {
     explicit unit_worker(const language_model& model);
     count_table table;
     std::vector<candidate> heap;  // worst on top
-    plugboard_climber climber, lead_climber, polish_climber;
+    plugboard_climber climber, whole_climber, lead_climber, polish_climber;
     std::vector<letter_table> scramblers;
 };
 
@@ -105,6 +106,13 @@ public:
     [[nodiscard]] std::uint32_t states() const { return states_; }
     // How many of its states the first pass hands to the second.
     [[nodiscard]] std::size_t keep() const { return keep_; }
+    // Whether that is every state.
+    [[nodiscard]] bool whole() const { return keep_ >= states_; }
+    // The climber of a kept state's first climb in the second pass.
+    [[nodiscard]] plugboard_climber& climber_of(unit_worker& w) const
+    {
+        return whole() ? w.whole_climber : w.climber;
+    }
 
     // The first pass on a state: the count table and the climbs on it; returns the score on
     // letter frequencies and leaves the board in board.

@@ -33,9 +33,9 @@ constexpr int shake_moves = 20;
 // alone give the climb too little to go on from a board far from the true one. Together, at
 // the same cost (messages of the gettext catalogues' German, 2% garbled, climbed from no plugs
 // with three restarts: build/climb_bench TEXT --count=400 --length=N --garble=2 --restarts=3),
-// the climb finds 67 boards of 400 at 60 letters against 52 with the index alone in each
-// restart, 274 against 242 at 100 letters and 370 against 359 at 150.
-constexpr int coincidence_weight = 40;
+// the climb finds 69 boards of 400 at 60 letters against 52 with the index alone in each
+// restart, 277 against 242 at 100 letters and 371 against 359 at 150.
+constexpr int coincidence_weight = 50;
 constexpr int letter_score_scale = 10;
 }  // namespace
 

@@ -213,7 +213,7 @@ private:
     {
         plugboard_climber::decipher(scramblers_, cipher_, board, plain_);
         if (order <= 1) {
-            // The index of coincidence; with the letters' scores (in tenths), forty times over.
+            // The index of coincidence; with the letters' scores (in tenths), fifty times over.
             std::array<int, 26> n{};
             int letters = 0;
             for (std::uint8_t c : plain_) {
@@ -223,7 +223,7 @@ private:
             int sum = 0;
             for (int v : n)
                 sum += v * (v - 1);
-            return order == 0 ? sum : 40 * sum + letters;
+            return order == 0 ? sum : 50 * sum + letters;
         }
         return order == 2 ? bigram_score(model_, plain_) : score(model_, plain_);
     }
