@@ -58,7 +58,7 @@ void plugboard_climber::decipher(std::span<const letter_table> scramblers,
         out[i] = board[scramblers[i][board[cipher[i]]]];
 }
 
-template <int order> int plugboard_climber::take(const letter_table& board)
+template <int order> std::int64_t plugboard_climber::take(const letter_table& board)
 {
     board_ = board;
     std::size_t n = cipher_.size();
@@ -67,14 +67,15 @@ template <int order> int plugboard_climber::take(const letter_table& board)
         after_[i] = scramblers[i][board[cipher_[i]]];
         plain_[i] = board[after_[i]];
     }
-    int sum = 0;
+    // Sums of n (n - 1) reach n^2 for a message of n letters that leaves the wheels as one.
+    std::int64_t sum = 0;
     if constexpr (order <= 1) {
         std::array<int, 26> counts{};
         for (std::size_t i = 0; i < n; ++i)
             ++counts[after_[i]];
-        int letters = 0;
+        std::int64_t letters = 0;
         for (std::size_t z = 0; z < counts.size(); ++z) {
-            sum += counts[z] * (counts[z] - 1);
+            sum += std::int64_t{counts[z]} * (counts[z] - 1);
             weights_[z] = 2 * counts[z] - 1;
             narrow_weights_[z] = static_cast<std::int16_t>(std::min(weights_[z], 0x7fff));
             letter_scores_[z] = model_->unigram_log[board[z]] / letter_score_scale;
@@ -109,32 +110,32 @@ namespace {
 // The sum of d (w + d) over the lanes, for d the sum of rows[0] - rows[1] + rows[2] - ... -
 // rows[7].
 template <class count, std::size_t lanes>
-int coincidence_change(const std::array<const count*, 8>& rows,
-                       const std::array<count, lanes>& weights)
+std::int64_t coincidence_change(const std::array<const count*, 8>& rows,
+                                const std::array<count, lanes>& weights)
 {
-    int total = 0;
+    std::int64_t total = 0;
     for (std::size_t z = 0; z < lanes; ++z) {
         int d = 0;
         for (std::size_t k = 0; k < rows.size(); k += 2)
             d += rows[k][z] - rows[k + 1][z];
-        total += d * (weights[z] + d);
+        total += std::int64_t{d} * (weights[z] + d);
     }
     return total;
 }
 
 // The same sum (first) and the sum of d s over the lanes (second).
 template <class count, std::size_t lanes>
-std::array<int, 2> coincidence_and_letter_change(const std::array<const count*, 8>& rows,
-                                                 const std::array<count, lanes>& weights,
-                                                 const std::array<count, lanes>& scores)
+std::array<std::int64_t, 2> coincidence_and_letter_change(const std::array<const count*, 8>& rows,
+                                                          const std::array<count, lanes>& weights,
+                                                          const std::array<count, lanes>& scores)
 {
-    std::array<int, 2> total{};
+    std::array<std::int64_t, 2> total{};
     for (std::size_t z = 0; z < lanes; ++z) {
         int d = 0;
         for (std::size_t k = 0; k < rows.size(); k += 2)
             d += rows[k][z] - rows[k + 1][z];
-        total[0] += d * (weights[z] + d);
-        total[1] += d * scores[z];
+        total[0] += std::int64_t{d} * (weights[z] + d);
+        total[1] += std::int64_t{d} * scores[z];
     }
     return total;
 }
@@ -176,9 +177,10 @@ int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
 
 // And with the sum of d s: the scores s fit 16 bits, and d s sums in 32.
 template <std::size_t lanes>
-std::array<int, 2> coincidence_and_letter_change(const std::array<const std::int16_t*, 8>& rows,
-                                                 const std::array<std::int16_t, lanes>& weights,
-                                                 const std::array<std::int16_t, lanes>& scores)
+std::array<std::int64_t, 2>
+coincidence_and_letter_change(const std::array<const std::int16_t*, 8>& rows,
+                              const std::array<std::int16_t, lanes>& weights,
+                              const std::array<std::int16_t, lanes>& scores)
 {
     __m128i sum = _mm_setzero_si128(), letters = _mm_setzero_si128();
     for (std::size_t z = 0; z < lanes; z += 8) {
@@ -252,9 +254,9 @@ inline int whole_pair_score(const std::uint8_t* text, std::size_t windows,
 }  // namespace
 
 template <bool with_letters>
-int plugboard_climber::coincidence_score(const letter_table& trial,
-                                         const std::array<std::uint8_t, 4>& letters,
-                                         int current) const
+std::int64_t plugboard_climber::coincidence_score(const letter_table& trial,
+                                                  const std::array<std::uint8_t, 4>& letters,
+                                                  std::int64_t current) const
 {
     // The letters after the wheels change where a moved letter enters them: their counts n
     // change by d, the rows of the letters as they enter now less those as they entered, and
@@ -271,7 +273,7 @@ int plugboard_climber::coincidence_score(const letter_table& trial,
     auto change = [&](const auto& table, const auto& weights, const auto& scores) {
         auto rows = rows_of(table);
         if constexpr (!with_letters) {
-            return coincidence_change(rows, weights);
+            return std::int64_t{coincidence_change(rows, weights)};
         } else {
             // The decipherment's letters change with the counts (the sum of d s, for s the
             // score of the letter that the board makes of each letter after the wheels), and
@@ -284,7 +286,7 @@ int plugboard_climber::coincidence_score(const letter_table& trial,
                 for (std::size_t k = 0; k < rows.size(); k += 2)
                     d += rows[k][z] - rows[k + 1][z];
                 int now = model_->unigram_log[trial[z]] / letter_score_scale;
-                frequencies += ((weights_[z] + 1) / 2 + d) * (now - letter_scores_[z]);
+                frequencies += std::int64_t{(weights_[z] + 1) / 2 + d} * (now - letter_scores_[z]);
             }
             return pairs * coincidence_weight + frequencies;
         }
@@ -376,13 +378,13 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
 
 // Climbs until no single move raises the score, taking the best move of each round; returns
 // the score reached.
-template <int order> int plugboard_climber::hill(letter_table& board, std::uint32_t locked)
+template <int order> std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked)
 {
-    int current = take<order>(board);
+    std::int64_t current = take<order>(board);
     for (;;) {
         letter_table best_move = board;
-        int best = current;
-        auto consider = [&](const letter_table& trial, int s) {
+        std::int64_t best = current;
+        auto consider = [&](const letter_table& trial, std::int64_t s) {
             if (s > best) {
                 best = s;
                 best_move = trial;
@@ -403,7 +405,8 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
             if constexpr (order <= 1)
                 return coincidence_score<order == 1>(trial, letters, current);
             else
-                return trial_scores<order, 1>({&trial}, letters, current)[0];
+                return std::int64_t{
+                    trial_scores<order, 1>({&trial}, letters, static_cast<int>(current))[0]};
         };
         for (int a = 0; a < 26; ++a) {
             if (locked >> a & 1u)
@@ -435,8 +438,8 @@ template <int order> int plugboard_climber::hill(letter_table& board, std::uint3
                     consider(trial, score_of(trial, letters));
                     consider(second, score_of(second, letters));
                 } else {
-                    auto [first_score, second_score] =
-                        trial_scores<order, 2>({&trial, &second}, letters, current);
+                    auto [first_score, second_score] = trial_scores<order, 2>(
+                        {&trial, &second}, letters, static_cast<int>(current));
                     consider(trial, first_score);
                     consider(second, second_score);
                 }
@@ -456,7 +459,8 @@ int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool re
     else
         hill<0>(board, locked);
     hill<2>(board, locked);
-    return hill<3>(board, locked);
+    // A trigram score: at most 255 a letter.
+    return static_cast<int>(hill<3>(board, locked));
 }
 
 letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,

@@ -378,5 +378,24 @@ TEST(ClimbTest, LockedLettersStayAsTheyAre)
     EXPECT_EQ(board[1], 0);
     EXPECT_TRUE(plugboard_is_valid(board));
 }
+
+TEST(ClimbTest, MessagesWhoseLettersAfterTheWheelsAreOneLetter)
+{
+    // 50,000 letters of one letter, climbed from the board that makes every press leave the
+    // wheels as that letter: the index's sum of n (n - 1) passes 2^31 (and in a restart's
+    // first stage, fifty times that). The score that the climb reports is its board's.
+    const language_model& de = *find_language("de");
+    machine key = *parse("b Beta II IV I 01 01 01 22 VJNA");
+    auto cipher = letters_of(encipher_text(key, std::string(50000, 'E')));
+    auto scramblers = scramblers_of(key, cipher.size());
+    int best = 0;
+    letter_table board =
+        plugboard_climber(de, 1).climb(scramblers, cipher, identity_board(), 0, best);
+    std::vector<std::uint8_t> plain(cipher.size());
+    plugboard_climber::decipher(scramblers, cipher, board, plain);
+    EXPECT_TRUE(plugboard_is_valid(board));
+    EXPECT_EQ(best, score(de, plain));
+}
+
 }  // namespace
 }  // namespace zelvok::search

@@ -56,19 +56,20 @@ public:
 private:
     // Scores: 0 the index of coincidence, 1 that and the letters' frequencies, 2 letter pairs,
     // 3 letter triples.
-    template <int order> int hill(letter_table& board, std::uint32_t locked);
+    template <int order> std::int64_t hill(letter_table& board, std::uint32_t locked);
     // The three hills in turn, the first on the index of coincidence, with the letters'
     // frequencies on a restart; the trigram score reached.
     int stages(letter_table& board, std::uint32_t locked, bool restart);
     // Makes board the one that trials are scored against, and returns its score.
-    template <int order> int take(const letter_table& board);
+    template <int order> std::int64_t take(const letter_table& board);
     // The score of each trial, which differs from the board taken last, of score current, in
     // the plugs of the given letters alone (each at most once; 26 for none): the index of
     // coincidence (and the letters' frequencies, with_letters), or (order 2 and 3) letter pairs
     // or triples of up to two trials at once.
     template <bool with_letters>
-    int coincidence_score(const letter_table& trial, const std::array<std::uint8_t, 4>& letters,
-                          int current) const;
+    std::int64_t coincidence_score(const letter_table& trial,
+                                   const std::array<std::uint8_t, 4>& letters,
+                                   std::int64_t current) const;
     template <int order, std::size_t count>
     std::array<int, count> trial_scores(const std::array<const letter_table*, count>& trials,
                                         const std::array<std::uint8_t, 4>& letters, int current);
