@@ -73,17 +73,20 @@ template <int order> std::int64_t plugboard_climber::take(const letter_table& bo
         std::array<int, 26> counts{};
         for (std::size_t i = 0; i < n; ++i)
             ++counts[after_[i]];
-        std::int64_t letters = 0;
         for (std::size_t z = 0; z < counts.size(); ++z) {
             sum += std::int64_t{counts[z]} * (counts[z] - 1);
             weights_[z] = 2 * counts[z] - 1;
             narrow_weights_[z] = static_cast<std::int16_t>(std::min(weights_[z], 0x7fff));
-            letter_scores_[z] = model_->unigram_log[board[z]] / letter_score_scale;
-            narrow_letter_scores_[z] = static_cast<std::int16_t>(letter_scores_[z]);
-            letters += counts[z] * letter_scores_[z];
         }
-        if (order == 1)
+        if constexpr (order == 1) {
+            std::int64_t letters = 0;
+            for (std::size_t z = 0; z < counts.size(); ++z) {
+                letter_scores_[z] = model_->unigram_log[board[z]] / letter_score_scale;
+                narrow_letter_scores_[z] = static_cast<std::int16_t>(letter_scores_[z]);
+                letters += counts[z] * letter_scores_[z];
+            }
             sum = sum * coincidence_weight + letters;
+        }
     } else {
         for (auto& text : trials_)
             std::copy(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(n),
@@ -513,17 +516,20 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
         // it: it starts again from no plugs but the locked ones, then from the best board
         // after it has lost and gained many pairs at random.
         letter_table trial = board;
-        for (int a = 0; a < 26; ++a)
-            if (r == 0 && !(locked >> a & 1u))
-                unplug_letter(trial, a);
-        for (int k = 0; r > 0 && k < shake_moves; ++k) {
-            int a = static_cast<int>(random.next(26)), b = static_cast<int>(random.next(26));
-            if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
-                continue;
-            if (k % 2 == 0)
-                unplug_letter(trial, a);
-            else
-                plug_pair(trial, a, b);
+        if (r == 0) {
+            for (int a = 0; a < 26; ++a)
+                if (!(locked >> a & 1u))
+                    unplug_letter(trial, a);
+        } else {
+            for (int k = 0; k < shake_moves; ++k) {
+                int a = static_cast<int>(random.next(26)), b = static_cast<int>(random.next(26));
+                if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
+                    continue;
+                if (k % 2 == 0)
+                    unplug_letter(trial, a);
+                else
+                    plug_pair(trial, a, b);
+            }
         }
         if (int s = stages(trial, locked, true); s > best_score) {
             best_score = s;

@@ -100,7 +100,8 @@ private:
     std::vector<std::uint64_t> after_bits_;
     std::array<int, count_row> weights_{};
     std::array<std::int16_t, count_row> narrow_weights_{};
-    // The score of the letter that the board makes of each letter after the wheels.
+    // The score of the letter that the board makes of each letter after the wheels (taken for
+    // the index and the frequencies together only).
     std::array<int, count_row> letter_scores_{};
     std::array<std::int16_t, count_row> narrow_letter_scores_{};
     // Trials' decipherments (plain_ again between trials), the presses whose letter they
