@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,6 +43,8 @@ constexpr int letter_score_scale = 10;
 plugboard_climber::plugboard_climber(const language_model& model, int restarts)
     : model_(&model), restarts_(restarts)
 {
+    for (std::size_t x = 0; x < letter_score_of_.size(); ++x)
+        letter_score_of_[x] = model.unigram_log[x] / letter_score_scale;
 #if defined(__SSE2__)
     const auto& table = *model.bigram;
     pair_scores_.resize(26 * 26 * 26);
@@ -81,7 +84,7 @@ template <int order> std::int64_t plugboard_climber::take(const letter_table& bo
         if constexpr (order == 1) {
             std::int64_t letters = 0;
             for (std::size_t z = 0; z < counts.size(); ++z) {
-                letter_scores_[z] = model_->unigram_log[board[z]] / letter_score_scale;
+                letter_scores_[z] = letter_score_of_[board[z]];
                 narrow_letter_scores_[z] = static_cast<std::int16_t>(letter_scores_[z]);
                 letters += counts[z] * letter_scores_[z];
             }
@@ -126,17 +129,20 @@ std::int64_t coincidence_change(const std::array<const count*, 8>& rows,
     return total;
 }
 
-// The same sum (first) and the sum of d s over the lanes (second).
+// The same sum (first) and the sum of d s over the lanes (second), with each lane's d in
+// changes.
 template <class count, std::size_t lanes>
 std::array<std::int64_t, 2> coincidence_and_letter_change(const std::array<const count*, 8>& rows,
                                                           const std::array<count, lanes>& weights,
-                                                          const std::array<count, lanes>& scores)
+                                                          const std::array<count, lanes>& scores,
+                                                          std::array<count, lanes>& changes)
 {
     std::array<std::int64_t, 2> total{};
     for (std::size_t z = 0; z < lanes; ++z) {
         int d = 0;
         for (std::size_t k = 0; k < rows.size(); k += 2)
             d += rows[k][z] - rows[k + 1][z];
+        changes[z] = static_cast<count>(d);
         total[0] += std::int64_t{d} * (weights[z] + d);
         total[1] += std::int64_t{d} * scores[z];
     }
@@ -180,14 +186,14 @@ int coincidence_change(const std::array<const std::int16_t*, 8>& rows,
 
 // And with the sum of d s: the scores s fit 16 bits, and d s sums in 32.
 template <std::size_t lanes>
-std::array<std::int64_t, 2>
-coincidence_and_letter_change(const std::array<const std::int16_t*, 8>& rows,
-                              const std::array<std::int16_t, lanes>& weights,
-                              const std::array<std::int16_t, lanes>& scores)
+std::array<std::int64_t, 2> coincidence_and_letter_change(
+    const std::array<const std::int16_t*, 8>& rows, const std::array<std::int16_t, lanes>& weights,
+    const std::array<std::int16_t, lanes>& scores, std::array<std::int16_t, lanes>& changes)
 {
     __m128i sum = _mm_setzero_si128(), letters = _mm_setzero_si128();
     for (std::size_t z = 0; z < lanes; z += 8) {
         __m128i d = row_change(rows, z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(changes.data() + z), d);
         __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + z));
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scores.data() + z));
         sum = _mm_add_epi32(sum, _mm_madd_epi16(d, _mm_add_epi16(w, d)));
@@ -281,15 +287,15 @@ std::int64_t plugboard_climber::coincidence_score(const letter_table& trial,
             // The decipherment's letters change with the counts (the sum of d s, for s the
             // score of the letter that the board makes of each letter after the wheels), and
             // where the plugboard's last pass now makes other letters of the moved ones.
-            auto [pairs, frequencies] = coincidence_and_letter_change(rows, weights, scores);
+            std::remove_cvref_t<decltype(weights)> changes;
+            auto [pairs, frequencies] =
+                coincidence_and_letter_change(rows, weights, scores, changes);
             for (std::uint8_t z : letters) {
                 if (z >= 26)
                     continue;
-                int d = 0;
-                for (std::size_t k = 0; k < rows.size(); k += 2)
-                    d += rows[k][z] - rows[k + 1][z];
-                int now = model_->unigram_log[trial[z]] / letter_score_scale;
-                frequencies += std::int64_t{(weights_[z] + 1) / 2 + d} * (now - letter_scores_[z]);
+                int now = letter_score_of_[trial[z]];
+                frequencies +=
+                    std::int64_t{(weights_[z] + 1) / 2 + changes[z]} * (now - letter_scores_[z]);
             }
             return pairs * coincidence_weight + frequencies;
         }

@@ -103,6 +103,7 @@ private:
     // The score of the letter that the board makes of each letter after the wheels (taken for
     // the index and the frequencies together only).
     std::array<int, count_row> letter_scores_{};
+    std::array<int, 26> letter_score_of_{};  // the score of each letter of the decipherment
     std::array<std::int16_t, count_row> narrow_letter_scores_{};
     // Trials' decipherments (plain_ again between trials), the presses whose letter they
     // change, with a word more that stays empty, and the places of their windows in the table
