@@ -13,8 +13,9 @@
 // --garble replaces that share of the ciphertext's letters by others, as a garbled reception
 // does; found still means the key deciphers the message as sent. --diagnose tells, after each
 // search, where the second pass stands on the true state: the first climb of every state of its
-// unit, the true state's rank among them, and what the climbs with many restarts reach from it;
-// --diagnose-only does that alone, without the search.
+// unit, the true state's rank among them, what the climbs with many restarts reach from it, and
+// what widening its first climb's board reaches; --diagnose-only does that alone, without the
+// search.
 #include "bench/messages.h"
 #include "search/ciphertext_only/ciphertext_only.h"
 #include "search/ciphertext_only/unit.h"
@@ -101,12 +102,20 @@ void diagnose(unit_set& units, const machine& key, const std::string& cipher_tex
     scored_key polished = unit.climb_from(w, place->state, first.key.plugboard, w.polish_climber);
     scored_key lead = unit.climb(w, place->state, w.lead_climber);
     scored_key truth = unit.climb_from(w, place->state, key.plugboard, w.polish_climber);
+    unit.scramblers_of(w, place->state);
+    int widened = 0;
+    bool widened_right =
+        deciphers(unit.key_of(place->state, w.polish_climber.widen(w.scramblers, units.cipher(),
+                                                                   first.key.plugboard,
+                                                                   units.space().locked, widened)),
+                  cipher_text, plain);
     std::printf("\tdiagnosis: goal %d true %d; first climb %d %s rank %ld of %u (polished %zu); "
-                "polished %d %s; lead %d %s\n",
+                "polished %d %s; lead %d %s; widened %d %s\n",
                 real_text_score(units.model(), units.cipher().size()), truth.score, first.score,
                 right(first) ? "right" : "wrong", rank, unit.states(),
                 polish_of(unit.keep(), unit.whole()), polished.score,
-                right(polished) ? "right" : "wrong", lead.score, right(lead) ? "right" : "wrong");
+                right(polished) ? "right" : "wrong", lead.score, right(lead) ? "right" : "wrong",
+                widened, widened_right ? "right" : "wrong");
 }
 }  // namespace
 

@@ -3,10 +3,11 @@
 // every part of the key but the plugboard given. Found means that the climbed plugboard
 // deciphers the ungarbled message to its plaintext. The last line holds the bar of real text:
 // how many of the boards that are not the true one reach it (with --wrong, which climbs at
-// wrong windows, every board), and how many of the true boards fall below it.
+// wrong windows, every board), and how many of the true boards fall below it. --widen widens
+// each climbed board (plugboard_climber::widen) and times that apart.
 //
 //   climb_bench TEXT [--count=N] [--length=L] [--garble=PERCENT] [--seed=S] [--language=de]
-//                    [--restarts=R] [--wrong]
+//                    [--restarts=R] [--wrong] [--widen]
 #include "bench/messages.h"
 #include "zelvok/cipher.h"
 #include "zelvok/search/climb.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s TEXT [--count=N] [--length=L] [--garble=PERCENT] [--seed=S] "
-                     "[--language=de|en] [--restarts=R]\n",
+                     "[--language=de|en] [--restarts=R] [--wrong] [--widen]\n",
                      argv[0]);
         return 1;
     }
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
     int found = 0, passing = 0, truth_below = 0, best_wrong = 0;
     int bar = real_text_score(*model, length);
     bool wrong = bench::flag(argc, argv, "--wrong");
-    double seconds = 0;
+    bool widen = bench::flag(argc, argv, "--widen");
+    double seconds = 0, widen_seconds = 0;
     for (int k = 0; k < count; ++k) {
         machine key = start_machine;
         bench::random_wheels(key, random, k % 2 == 1, k % 4 == 1, true);
@@ -78,6 +80,12 @@ int main(int argc, char** argv)
         int score = 0;
         letter_table board = climber.climb(scramblers, cipher, identity_board(), 0, score);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (widen) {
+            auto w0 = std::chrono::steady_clock::now();
+            board = climber.widen(scramblers, cipher, board, 0, score);
+            widen_seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        }
         std::vector<std::uint8_t> out(length);
         plugboard_climber::decipher(scramblers, clean, board, out);
         std::size_t right = 0;
@@ -107,7 +115,10 @@ int main(int argc, char** argv)
     if (!wrong)
         std::printf("; %d of %d true boards fall below it", truth_below, count);
     std::printf("\n");
-    std::printf("found %d of %d at %zu letters, %.1f%% garbled: %.2f ms a climb\n", found, count,
+    std::printf("found %d of %d at %zu letters, %.1f%% garbled: %.2f ms a climb", found, count,
                 length, garble, 1000 * seconds / count);
+    if (widen)
+        std::printf(", %.2f ms a widening", 1000 * widen_seconds / count);
+    std::printf("\n");
     return 0;
 }

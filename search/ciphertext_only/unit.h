@@ -126,7 +126,8 @@ public:
                                         plugboard_climber& climber) const;
     // A state whose decipherment reads as real text may be a neighbour of the true one that
     // shares most of its letters (a middle or left step a few letters off): the key of the
-    // state of the unit that reads best under found's plugboard, climbed again, or found.
+    // state of the unit that reads best under found's plugboard, climbed again, or found; and
+    // its board may be a pair or two from the true one: widened (see plugboard_climber).
     [[nodiscard]] scored_key settle(unit_worker& w, const scored_key& found,
                                     std::uint32_t found_state) const;
 

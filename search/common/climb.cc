@@ -38,11 +38,29 @@ constexpr int shake_moves = 20;
 // restart, 277 against 242 at 100 letters and 371 against 359 at 150.
 constexpr int coincidence_weight = 50;
 constexpr int letter_score_scale = 10;
+
+// The last stage scores the triples that the corpus shows fewer than about seven times (0 to
+// 59 of its 255) as those seven: a letter garbled in transmission, a clipped word or a figure
+// makes such triples in real text, and the climb, which weighs them at their full cost, turns
+// away from a board that reads right but for them. The score a climb reports is the model's.
+// From no plugs with two restarts (messages of the gettext catalogues' German, 2% garbled:
+// build/climb_bench TEXT --count=600 --length=100 --garble=2 --restarts=2 --seed=S), the climb
+// finds 383, 376 and 364 boards of 600 for seeds 5 to 7 against 370, 362 and 356 without.
+constexpr std::uint8_t rare_triple_score = 60;
+
+// A widening climbs from each of the board's neighbours, which at 100 letters costs some tens of
+// milliseconds a pass and grows with the square of the length: it is for the few boards that
+// a search prints, on messages of the length where a board of real text may still be a pair
+// or two from the true one.
+constexpr std::size_t widest_message = 400;
+constexpr int widen_passes = 3;
 }  // namespace
 
 plugboard_climber::plugboard_climber(const language_model& model, int restarts)
-    : model_(&model), restarts_(restarts)
+    : model_(&model), restarts_(restarts), triples_(model.trigram->size())
 {
+    for (std::size_t i = 0; i < triples_.size(); ++i)
+        triples_[i] = std::max((*model.trigram)[i], rare_triple_score);
     for (std::size_t x = 0; x < letter_score_of_.size(); ++x)
         letter_score_of_[x] = model.unigram_log[x] / letter_score_scale;
 #if defined(__SSE2__)
@@ -104,7 +122,7 @@ template <int order> std::int64_t plugboard_climber::take(const letter_table& bo
             for (std::size_t j = 0; j + 1 < n; ++j)
                 sum += windows_[j] = table[p[j] * 26u + p[j + 1]];
         } else {
-            const auto& table = *model_->trigram;
+            const std::uint8_t* table = triples_.data();
             for (std::size_t j = 0; j + 2 < n; ++j)
                 sum += windows_[j] = table[(p[j] * 26u + p[j + 1]) * 26u + p[j + 2]];
         }
@@ -344,7 +362,7 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     }
     std::size_t n = cipher_.size();
     std::size_t windows = n >= order ? n + 1 - order : 0;
-    const std::uint8_t* table = order == 2 ? model_->bigram->data() : model_->trigram->data();
+    const std::uint8_t* table = order == 2 ? model_->bigram->data() : triples_.data();
     std::array<int, count> scores;
 #if defined(__SSE2__)
     // A move of three or four letters changes about as many windows as not: it is quicker to
@@ -387,7 +405,9 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
 
 // Climbs until no single move raises the score, taking the best move of each round; returns
 // the score reached.
-template <int order> std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked)
+template <int order>
+std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked,
+                                     const letter_table* home)
 {
     std::int64_t current = take<order>(board);
     for (;;) {
@@ -457,6 +477,8 @@ template <int order> std::int64_t plugboard_climber::hill(letter_table& board, s
         if (best <= current)
             return current;
         board = best_move;
+        if (home && board == *home)
+            return bounced;
         current = take<order>(board);
     }
 }
@@ -468,13 +490,13 @@ int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool re
     else
         hill<0>(board, locked);
     hill<2>(board, locked);
-    // A trigram score: at most 255 a letter.
-    return static_cast<int>(hill<3>(board, locked));
+    hill<3>(board, locked);
+    // The last board taken is the one reached, and plain_ its decipherment.
+    return score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher_.size()));
 }
 
-letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
-                                      std::span<const std::uint8_t> cipher, letter_table board,
-                                      std::uint32_t locked, int& best_score)
+void plugboard_climber::prepare(std::span<const letter_table> scramblers,
+                                std::span<const std::uint8_t> cipher)
 {
     scramblers_ = scramblers;
     cipher_ = cipher;
@@ -509,11 +531,24 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
                 ++entering_[(cipher[i] * 26u + y) * count_row + scramblers[i][y]];
         }
     }
-    // A free letter plugged to a locked one is taken as free.
+}
+
+namespace {
+// A free letter plugged to a locked one is taken as free.
+void free_from_locked(letter_table& board, std::uint32_t locked)
+{
     for (int i = 0; i < 26; ++i)
         if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
             board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+}
+}  // namespace
 
+letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
+                                      std::span<const std::uint8_t> cipher, letter_table board,
+                                      std::uint32_t locked, int& best_score)
+{
+    prepare(scramblers, cipher);
+    free_from_locked(board, locked);
     best_score = stages(board, locked, false);
     int goal = real_text_score(*model_, cipher.size());
     split_mix random{cipher.size() * 0x100000001b3u + static_cast<std::uint64_t>(best_score)};
@@ -541,6 +576,57 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
             best_score = s;
             board = trial;
         }
+    }
+    return board;
+}
+
+letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
+                                      std::span<const std::uint8_t> cipher, letter_table board,
+                                      std::uint32_t locked, int& best_score)
+{
+    prepare(scramblers, cipher);
+    free_from_locked(board, locked);
+    // From a board that no move improves, a climb that comes back to it goes no further.
+    hill<3>(board, locked);
+    best_score = score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
+    if (cipher.size() > widest_message)
+        return board;
+    for (int pass = 0; pass < widen_passes; ++pass) {
+        letter_table best_board = board;
+        int best = best_score;
+        auto from = [&](letter_table trial) {
+            if (hill<3>(trial, locked, &board) == bounced)
+                return;
+            int s = score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
+            if (s > best) {
+                best = s;
+                best_board = trial;
+            }
+        };
+        for (int a = 0; a < 26; ++a) {
+            for (int b = a + 1; b < 26; ++b) {
+                if ((locked >> a & 1u) || (locked >> b & 1u))
+                    continue;
+                int pa = board[static_cast<std::size_t>(a)];
+                int pb = board[static_cast<std::size_t>(b)];
+                letter_table trial = board;
+                if (pa == b) {
+                    unplug_letter(trial, a);
+                    from(trial);
+                    continue;
+                }
+                plug_pair(trial, a, b);
+                from(trial);
+                if (pa != a && pb != b) {
+                    plug_pair(trial, pa, pb);
+                    from(trial);
+                }
+            }
+        }
+        if (best <= best_score)
+            break;
+        board = best_board;
+        best_score = best;
     }
     return board;
 }

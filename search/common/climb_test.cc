@@ -61,6 +61,33 @@ TEST(LanguageTest, RealTextPassesTheThresholdAndOthersDoNot)
     EXPECT_EQ(score(de, letters_of("EINS")), t('E', 'I', 'N') + t('I', 'N', 'S'));
 }
 
+// Messages in the clipped style of the traffic, written for these tests, 100 to 150 letters.
+// clang-format off
+constexpr std::string_view traffic_texts[] = {
+    "BOOTXMELDETXFEINDLICHEXZERSTOERERXQUADRATXDORAXSIEBENXVIERXKURSXNORDXFAHRTXHOCHXGEHEXAUFXTIEFEXMELDEXSPAETER",
+    "ANXBDUXGELEITZUGXINXSICHTXACHTXDAMPFERXZWOXBEWACHERXHALTEXFUEHLUNGXWETTERXGUTXSICHTXZEHNXSEEMEILENXTREIBSTOFFXNOCHXVIERXTAGE",
+    "EINGANGXFUNKSPRUCHXNULLXACHTXSIEBENXWIEDERHOLENXNICHTXVERSTANDENXERBITTEXNEUEXPOSITIONXUNDXUHRZEITXDESXTREFFENSXMITXVERSORGER",
+    "VONXFLOTTILLEXANXALLEXBOOTEXSTANDORTXMELDENXWETTERXSCHLECHTXSEEGANGXSECHSXWINDXAUSXWESTXANGRIFFXVERSCHOBENXBISXMORGENXFRUEH",
+    "UBOOTXHATXTORPEDOTREFFERXAUFXTANKERXERZIELTXSCHIFFXSINKTXEIGENEXSCHAEDENXGERINGXBESATZUNGXWOHLAUFXRUECKMARSCHXANGETRETENXENDE",
+    "ZWOXFLUGZEUGEXUEBERXDEMXBOOTXGESICHTETXMUSSTEXTAUCHENXNACHXZWOXSTUNDENXAUFGETAUCHTXKEINXFEINDXMEHRXINXSICHTXSETZEXMARSCHXFORT",
+};
+// clang-format on
+
+// Fixed wheels at random windows, ten random pairs.
+machine random_traffic_key(std::mt19937& random)
+{
+    machine key = start_machine;
+    key.slot = {10, 8, 0, 1, 2};
+    std::array<int, 26> letters;
+    std::iota(letters.begin(), letters.end(), 0);
+    std::shuffle(letters.begin(), letters.end(), random);
+    for (std::size_t s = 1; s < 5; ++s)
+        key.position[s] = static_cast<std::uint8_t>(random() % 26);
+    for (std::size_t p = 0; p < 20; p += 2)
+        plug_pair(key.plugboard, letters[p], letters[p + 1]);
+    return key;
+}
+
 struct climb_case {
     const char* name;
     std::string_view key;
@@ -112,36 +139,13 @@ TEST(ClimbTest, RecoversThePlugboardFromAGoodStart)
 
 TEST(ClimbTest, FindsTheBoardOfShortGarbledTraffic)
 {
-    // Messages in the clipped style of the traffic, written for this test, 100 to 150 letters,
-    // ten pairs and random wheels, two letters in a hundred garbled on the way: from an empty
-    // board and the true wheels, the climb finds the board.
-    // clang-format off
-    const std::string_view texts[] = {
-        "BOOTXMELDETXFEINDLICHEXZERSTOERERXQUADRATXDORAXSIEBENXVIERXKURSXNORDXFAHRTXHOCHXGEHEXAUFXTIEFEXMELDEXSPAETER",
-        "ANXBDUXGELEITZUGXINXSICHTXACHTXDAMPFERXZWOXBEWACHERXHALTEXFUEHLUNGXWETTERXGUTXSICHTXZEHNXSEEMEILENXTREIBSTOFFXNOCHXVIERXTAGE",
-        "EINGANGXFUNKSPRUCHXNULLXACHTXSIEBENXWIEDERHOLENXNICHTXVERSTANDENXERBITTEXNEUEXPOSITIONXUNDXUHRZEITXDESXTREFFENSXMITXVERSORGER",
-        "VONXFLOTTILLEXANXALLEXBOOTEXSTANDORTXMELDENXWETTERXSCHLECHTXSEEGANGXSECHSXWINDXAUSXWESTXANGRIFFXVERSCHOBENXBISXMORGENXFRUEH",
-        "UBOOTXHATXTORPEDOTREFFERXAUFXTANKERXERZIELTXSCHIFFXSINKTXEIGENEXSCHAEDENXGERINGXBESATZUNGXWOHLAUFXRUECKMARSCHXANGETRETENXENDE",
-        "ZWOXFLUGZEUGEXUEBERXDEMXBOOTXGESICHTETXMUSSTEXTAUCHENXNACHXZWOXSTUNDENXAUFGETAUCHTXKEINXFEINDXMEHRXINXSICHTXSETZEXMARSCHXFORT",
-    };
-    // clang-format on
+    // The traffic texts, two letters in a hundred garbled on the way: from an empty board and
+    // the true wheels, the climb finds the board.
     const language_model& de = *find_language("de");
     std::mt19937 random(1942);
     plugboard_climber climber(de, 30);
-    for (std::string_view text : texts) {
-        machine key = start_machine;
-        key.slot = {10, 8, 0, 1, 2};
-        std::array<int, 26> letters;
-        std::iota(letters.begin(), letters.end(), 0);
-        std::shuffle(letters.begin(), letters.end(), random);
-        for (std::size_t s = 1; s < 5; ++s)
-            key.position[s] = static_cast<std::uint8_t>(random() % 26);
-        for (std::size_t p = 0; p < 20; p += 2) {
-            key.plugboard[static_cast<std::size_t>(letters[p])] =
-                static_cast<std::uint8_t>(letters[p + 1]);
-            key.plugboard[static_cast<std::size_t>(letters[p + 1])] =
-                static_cast<std::uint8_t>(letters[p]);
-        }
+    for (std::string_view text : traffic_texts) {
+        machine key = random_traffic_key(random);
         auto clean = letters_of(encipher_text(key, text));
         auto cipher = clean;
         for (std::size_t i = 7; i < cipher.size(); i += 50)
@@ -155,6 +159,49 @@ TEST(ClimbTest, FindsTheBoardOfShortGarbledTraffic)
         plugboard_climber::decipher(scramblers, clean, board, plain);
         EXPECT_EQ(text_of(plain), text) << format(key);
     }
+}
+
+TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
+{
+    // Such messages cut to 60 letters, climbed without restarts from boards a few moves from the
+    // true one: where the climb stops on a wrong board, climbing from each of its neighbours
+    // reaches the true one for several; a board that reads right stays.
+    const language_model& de = *find_language("de");
+    std::mt19937 random(1943);
+    plugboard_climber climber(de, 0);
+    int climbed_right = 0, widened_right = 0;
+    for (std::string_view whole : std::span(traffic_texts).first(4)) {
+        std::string_view text = whole.substr(0, 60);
+        machine key = random_traffic_key(random);
+        auto cipher = letters_of(encipher_text(key, text));
+        machine wheels = key;
+        wheels.plugboard = identity_board();
+        auto scramblers = scramblers_of(wheels, cipher.size());
+        auto reads = [&](const letter_table& board) {
+            std::vector<std::uint8_t> plain(cipher.size());
+            plugboard_climber::decipher(scramblers, cipher, board, plain);
+            return text_of(plain) == text;
+        };
+        for (int start = 0; start < 12; ++start) {
+            letter_table board = key.plugboard;
+            for (int k = 0; k < 3; ++k)
+                plug_pair(board, static_cast<int>(random() % 26), static_cast<int>(random() % 26));
+            int climbed = 0, widened = 0;
+            board = climber.climb(scramblers, cipher, board, 0, climbed);
+            letter_table wide = climber.widen(scramblers, cipher, board, 0, widened);
+            EXPECT_GE(widened, climbed);
+            std::vector<std::uint8_t> plain(cipher.size());
+            plugboard_climber::decipher(scramblers, cipher, wide, plain);
+            EXPECT_EQ(widened, score(de, plain));
+            climbed_right += reads(board);
+            widened_right += reads(wide);
+            if (reads(board)) {
+                EXPECT_TRUE(reads(wide)) << format(key) << " from start " << start;
+            }
+        }
+    }
+    // 22 of the 48 climbs read right, 35 of their widenings.
+    EXPECT_GE(widened_right, climbed_right + 8);
 }
 
 // The climb as first written, a move at a time on the whole decipherment: the climber must
@@ -225,7 +272,17 @@ private:
                 sum += v * (v - 1);
             return order == 0 ? sum : 50 * sum + letters;
         }
-        return order == 2 ? bigram_score(model_, plain_) : score(model_, plain_);
+        if (order == 2)
+            return bigram_score(model_, plain_);
+        if (order == 3) {
+            // Triples the corpus shows rarely, as if a little less rare.
+            int sum = 0;
+            for (std::size_t i = 0; i + 2 < plain_.size(); ++i)
+                sum += std::max<int>(
+                    60, (*model_.trigram)[(plain_[i] * 26u + plain_[i + 1]) * 26u + plain_[i + 2]]);
+            return sum;
+        }
+        return score(model_, plain_);
     }
 
     int hill(int order, letter_table& board, std::uint32_t locked)
@@ -270,7 +327,8 @@ private:
     {
         hill(restart ? 1 : 0, board, locked);
         hill(2, board, locked);
-        return hill(3, board, locked);
+        hill(3, board, locked);
+        return evaluate(4, board);
     }
 
     const language_model& model_;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -40,11 +41,20 @@ public:
     // locked fixes letter i's plug (its partner must be locked too). Each move plugs two free
     // letters, unplugs a pair, moves either end of a pair to a free letter, or exchanges the
     // partners of two pairs; the climb takes the best move of each round, first on the index
-    // of coincidence, then on letter pairs, then on triples; while the score stays below what
+    // of coincidence, then on letter pairs, then on triples (rare ones scored as somewhat
+    // less rare); while the score stays below what
     // real text reaches, it climbs again from a board with no plugs but the locked ones, then
     // from the best board shaken hard, the first stage on the index of coincidence and the
     // letters' frequencies together. The same arguments give the same result.
     letter_table climb(std::span<const letter_table> scramblers,
+                       std::span<const std::uint8_t> cipher, letter_table board,
+                       std::uint32_t locked, int& best_score);
+
+    // A board that no single move improves may still be a pair or two from a better one:
+    // climbs on triples from each board one move away from board, and moves to the best board
+    // reached while it scores higher (a few times at most; not on messages of over 400
+    // letters, whose boards are clear). Its trigram score in best_score.
+    letter_table widen(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
 
@@ -56,10 +66,16 @@ public:
 private:
     // Scores: 0 the index of coincidence, 1 that and the letters' frequencies, 2 letter pairs,
     // 3 letter triples.
-    template <int order> std::int64_t hill(letter_table& board, std::uint32_t locked);
+    // A climb that moves back to home, when given, stops there and returns bounced.
+    template <int order>
+    std::int64_t hill(letter_table& board, std::uint32_t locked,
+                      const letter_table* home = nullptr);
+    static constexpr std::int64_t bounced = std::numeric_limits<std::int64_t>::min();
     // The three hills in turn, the first on the index of coincidence, with the letters'
     // frequencies on a restart; the trigram score reached.
     int stages(letter_table& board, std::uint32_t locked, bool restart);
+    // Takes the buffers and the counts of a message's climb.
+    void prepare(std::span<const letter_table> scramblers, std::span<const std::uint8_t> cipher);
     // Makes board the one that trials are scored against, and returns its score.
     template <int order> std::int64_t take(const letter_table& board);
     // The score of each trial, which differs from the board taken last, of score current, in
@@ -115,6 +131,8 @@ private:
     std::vector<std::uint16_t> index_;
     // With SSE2, the scores of letters a-b and b-c together, at (a * 26 + b) * 26 + c.
     std::vector<std::uint16_t> pair_scores_;
+    // The trigram scores of the last stage, rare triples raised (see the source).
+    std::vector<std::uint8_t> triples_;
 };
 
 // One climb with buffers of its own; see plugboard_climber::climb.
