@@ -202,6 +202,18 @@ TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
     }
     // 22 of the 48 climbs read right, 35 of their widenings.
     EXPECT_GE(widened_right, climbed_right + 8);
+
+    // Messages too short to score leave the board as it is.
+    machine key = random_traffic_key(random);
+    auto scramblers = scramblers_of(key, 2);
+    for (std::size_t length : {0, 1, 2}) {
+        auto cipher = letters_of(encipher_text(key, traffic_texts[0].substr(0, length)));
+        int widened = -1;
+        EXPECT_EQ(
+            climber.widen(std::span(scramblers).first(length), cipher, key.plugboard, 0, widened),
+            key.plugboard);
+        EXPECT_EQ(widened, 0);
+    }
 }
 
 // The climb as first written, a move at a time on the whole decipherment: the climber must
