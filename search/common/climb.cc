@@ -586,19 +586,31 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
 {
     prepare(scramblers, cipher);
     free_from_locked(board, locked);
+    auto reached = [&] {
+        return score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
+    };
+    take<3>(board);
+    const letter_table start = board;
+    const int start_score = reached();
     // From a board that no move improves, a climb that comes back to it goes no further.
     hill<3>(board, locked);
-    best_score = score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
-    if (cipher.size() > widest_message)
+    best_score = reached();
+    auto better_of_start = [&] {
+        if (start_score > best_score) {
+            best_score = start_score;
+            return start;
+        }
         return board;
+    };
+    if (cipher.size() > widest_message)
+        return better_of_start();
     for (int pass = 0; pass < widen_passes; ++pass) {
         letter_table best_board = board;
         int best = best_score;
         auto from = [&](letter_table trial) {
             if (hill<3>(trial, locked, &board) == bounced)
                 return;
-            int s = score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
-            if (s > best) {
+            if (int s = reached(); s > best) {
                 best = s;
                 best_board = trial;
             }
@@ -628,7 +640,7 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
         board = best_board;
         best_score = best;
     }
-    return board;
+    return better_of_start();
 }
 
 letter_table climb_plugboard(const language_model& model, std::span<const letter_table> scramblers,

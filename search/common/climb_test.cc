@@ -187,6 +187,13 @@ TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
             for (int k = 0; k < 3; ++k)
                 plug_pair(board, static_cast<int>(random() % 26), static_cast<int>(random() % 26));
             int climbed = 0, widened = 0;
+            if (start < 2) {
+                // Widened at once, a board that a move improves reads no worse.
+                std::vector<std::uint8_t> plain(cipher.size());
+                plugboard_climber::decipher(scramblers, cipher, board, plain);
+                (void)climber.widen(scramblers, cipher, board, 0, widened);
+                EXPECT_GE(widened, score(de, plain));
+            }
             board = climber.climb(scramblers, cipher, board, 0, climbed);
             letter_table wide = climber.widen(scramblers, cipher, board, 0, widened);
             EXPECT_GE(widened, climbed);

@@ -51,9 +51,10 @@ public:
                        std::uint32_t locked, int& best_score);
 
     // A board that no single move improves may still be a pair or two from a better one:
-    // climbs on triples from each board one move away from board, and moves to the best board
-    // reached while it scores higher (a few times at most; not on messages of over 400
-    // letters, whose boards are clear). Its trigram score in best_score.
+    // climbs board on triples, then from each board one move away from the board reached, and
+    // moves to the best board reached while it scores higher (a few times at most; not on
+    // messages of over 400 letters, whose boards are clear); board itself when that reads
+    // better. Its trigram score in best_score.
     letter_table widen(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
