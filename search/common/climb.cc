@@ -491,7 +491,11 @@ int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool re
         hill<0>(board, locked);
     hill<2>(board, locked);
     hill<3>(board, locked);
-    // The last board taken is the one reached, and plain_ its decipherment.
+    return taken_score();
+}
+
+int plugboard_climber::taken_score() const
+{
     return score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher_.size()));
 }
 
@@ -586,15 +590,12 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
 {
     prepare(scramblers, cipher);
     free_from_locked(board, locked);
-    auto reached = [&] {
-        return score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
-    };
     take<3>(board);
     const letter_table start = board;
-    const int start_score = reached();
+    const int start_score = taken_score();
     // From a board that no move improves, a climb that comes back to it goes no further.
     hill<3>(board, locked);
-    best_score = reached();
+    best_score = taken_score();
     auto better_of_start = [&] {
         if (start_score > best_score) {
             best_score = start_score;
@@ -610,7 +611,7 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
         auto from = [&](letter_table trial) {
             if (hill<3>(trial, locked, &board) == bounced)
                 return;
-            if (int s = reached(); s > best) {
+            if (int s = taken_score(); s > best) {
                 best = s;
                 best_board = trial;
             }

@@ -75,6 +75,8 @@ private:
     // The three hills in turn, the first on the index of coincidence, with the letters'
     // frequencies on a restart; the trigram score reached.
     int stages(letter_table& board, std::uint32_t locked, bool restart);
+    // The model's trigram score of the board taken last (a climb ends on the board it takes).
+    [[nodiscard]] int taken_score() const;
     // Takes the buffers and the counts of a message's climb.
     void prepare(std::span<const letter_table> scramblers, std::span<const std::uint8_t> cipher);
     // Makes board the one that trials are scored against, and returns its score.
