@@ -4,10 +4,11 @@
 // deciphers the ungarbled message to its plaintext. The last line holds the bar of real text:
 // how many of the boards that are not the true one reach it (with --wrong, which climbs at
 // wrong windows, every board), and how many of the true boards fall below it. --widen widens
-// each climbed board (plugboard_climber::widen) and times that apart.
+// each climbed board (plugboard_climber::widen) and times that apart. --quick climbs in the
+// quick style (plugboard_climber::style), as the search without a crib does.
 //
 //   climb_bench TEXT [--count=N] [--length=L] [--garble=PERCENT] [--seed=S] [--language=de]
-//                    [--restarts=R] [--wrong] [--widen]
+//                    [--restarts=R] [--quick] [--wrong] [--widen]
 #include "bench/messages.h"
 #include "zelvok/cipher.h"
 #include "zelvok/search/climb.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s TEXT [--count=N] [--length=L] [--garble=PERCENT] [--seed=S] "
-                     "[--language=de|en] [--restarts=R] [--wrong] [--widen]\n",
+                     "[--language=de|en] [--restarts=R] [--quick] [--wrong] [--widen]\n",
                      argv[0]);
         return 1;
     }
@@ -46,7 +47,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::mt19937 random(seed);
-    plugboard_climber climber(*model, restarts);
+    plugboard_climber climber(*model, restarts,
+                              bench::flag(argc, argv, "--quick")
+                                  ? plugboard_climber::style::quick
+                                  : plugboard_climber::style::steepest);
     int found = 0, passing = 0, truth_below = 0, best_wrong = 0;
     int bar = real_text_score(*model, length);
     bool wrong = bench::flag(argc, argv, "--wrong");

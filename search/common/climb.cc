@@ -56,8 +56,8 @@ constexpr std::size_t widest_message = 400;
 constexpr int widen_passes = 3;
 }  // namespace
 
-plugboard_climber::plugboard_climber(const language_model& model, int restarts)
-    : model_(&model), restarts_(restarts), triples_(model.trigram->size())
+plugboard_climber::plugboard_climber(const language_model& model, int restarts, style moves)
+    : model_(&model), restarts_(restarts), moves_(moves), triples_(model.trigram->size())
 {
     for (std::size_t i = 0; i < triples_.size(); ++i)
         triples_[i] = std::max((*model.trigram)[i], rare_triple_score);
@@ -403,21 +403,37 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     return scores;
 }
 
-// Climbs until no single move raises the score, taking the best move of each round; returns
-// the score reached.
+// Climbs until no single move raises the score; returns the score reached. The pairs of letters
+// are tried in turn from letter first_letter_ on, round after round; a steepest climb makes the
+// best trial of each round, a quick one a pair's better trial at once when it raises the score,
+// ending when a whole round of pairs goes by with none made.
 template <int order>
-std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked,
+std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked, bool steepest,
                                      const letter_table* home)
 {
     std::int64_t current = take<order>(board);
+    // The pair of the last move made: coming round to it again with no move made since, every
+    // pair has been tried on the board as it stands.
+    int last_a = -1, last_b = -1;
     for (;;) {
         letter_table best_move = board;
         std::int64_t best = current;
+        bool moved_in_round = false;
         auto consider = [&](const letter_table& trial, std::int64_t s) {
             if (s > best) {
                 best = s;
                 best_move = trial;
             }
+        };
+        auto make_best = [&](int a, int b) {
+            if (steepest || best <= current)
+                return;
+            board = best_move;
+            current = take<order>(board);
+            best = current;
+            last_a = a;
+            last_b = b;
+            moved_in_round = true;
         };
         // The letters whose plugs a trial changes, each once.
         auto moved = [&](const letter_table& trial, std::array<std::uint8_t, 4> letters) {
@@ -437,42 +453,56 @@ std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked,
                 return std::int64_t{
                     trial_scores<order, 1>({&trial}, letters, static_cast<int>(current))[0]};
         };
-        for (int a = 0; a < 26; ++a) {
+        // Scores the trials of pair a-b.
+        auto try_pair = [&](int a, int b) {
+            int pa = board[static_cast<std::size_t>(a)];
+            int pb = board[static_cast<std::size_t>(b)];
+            std::array<std::uint8_t, 4> letters = {
+                static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                static_cast<std::uint8_t>(pa), static_cast<std::uint8_t>(pb)};
+            letter_table trial = board;
+            if (pa == b) {
+                unplug_letter(trial, a);
+                consider(trial, score_of(trial, moved(trial, letters)));
+                return;
+            }
+            plug_pair(trial, a, b);
+            if (pa == a || pb == b) {
+                consider(trial, score_of(trial, moved(trial, letters)));
+                return;
+            }
+            // The partners they leave, plugged to each other: the same four letters move, and
+            // both trials are scored on the same presses at once.
+            letter_table second = trial;
+            plug_pair(second, pa, pb);
+            if constexpr (order <= 1) {
+                consider(trial, score_of(trial, letters));
+                consider(second, score_of(second, letters));
+            } else {
+                auto [first_score, second_score] =
+                    trial_scores<order, 2>({&trial, &second}, letters, static_cast<int>(current));
+                consider(trial, first_score);
+                consider(second, second_score);
+            }
+        };
+        for (int i = 0; i < 26; ++i) {
+            int a = (i + first_letter_) % 26;
             if (locked >> a & 1u)
                 continue;
-            for (int b = a + 1; b < 26; ++b) {
+            for (int j = i + 1; j < 26; ++j) {
+                int b = (j + first_letter_) % 26;
                 if (locked >> b & 1u)
                     continue;
-                int pa = board[static_cast<std::size_t>(a)];
-                int pb = board[static_cast<std::size_t>(b)];
-                std::array<std::uint8_t, 4> letters = {
-                    static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-                    static_cast<std::uint8_t>(pa), static_cast<std::uint8_t>(pb)};
-                letter_table trial = board;
-                if (pa == b) {
-                    unplug_letter(trial, a);
-                    consider(trial, score_of(trial, moved(trial, letters)));
-                    continue;
-                }
-                plug_pair(trial, a, b);
-                if (pa == a || pb == b) {
-                    consider(trial, score_of(trial, moved(trial, letters)));
-                    continue;
-                }
-                // The partners they leave, plugged to each other: the same four letters
-                // move, and both trials are scored on the same presses at once.
-                letter_table second = trial;
-                plug_pair(second, pa, pb);
-                if constexpr (order <= 1) {
-                    consider(trial, score_of(trial, letters));
-                    consider(second, score_of(second, letters));
-                } else {
-                    auto [first_score, second_score] = trial_scores<order, 2>(
-                        {&trial, &second}, letters, static_cast<int>(current));
-                    consider(trial, first_score);
-                    consider(second, second_score);
-                }
+                try_pair(a, b);
+                make_best(a, b);
+                if (a == last_a && b == last_b && !moved_in_round)
+                    return current;
             }
+        }
+        if (!steepest) {
+            if (!moved_in_round)
+                return current;
+            continue;
         }
         if (best <= current)
             return current;
@@ -485,12 +515,13 @@ std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked,
 
 int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool restart)
 {
+    bool steepest = moves_ == style::steepest;
     if (restart)
-        hill<1>(board, locked);
+        hill<1>(board, locked, steepest);
     else
-        hill<0>(board, locked);
-    hill<2>(board, locked);
-    hill<3>(board, locked);
+        hill<0>(board, locked, steepest);
+    hill<2>(board, locked, steepest);
+    hill<3>(board, locked, steepest);
     return taken_score();
 }
 
@@ -553,6 +584,7 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
 {
     prepare(scramblers, cipher);
     free_from_locked(board, locked);
+    first_letter_ = 0;
     best_score = stages(board, locked, false);
     int goal = real_text_score(*model_, cipher.size());
     split_mix random{cipher.size() * 0x100000001b3u + static_cast<std::uint64_t>(best_score)};
@@ -576,6 +608,10 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
                     plug_pair(trial, a, b);
             }
         }
+        // A quick climb's restarts each begin their rounds at a letter of their own, so that
+        // two of them from one board need not end on one.
+        if (moves_ == style::quick)
+            first_letter_ = static_cast<int>(random.next(26));
         if (int s = stages(trial, locked, true); s > best_score) {
             best_score = s;
             board = trial;
@@ -590,11 +626,12 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
 {
     prepare(scramblers, cipher);
     free_from_locked(board, locked);
+    first_letter_ = 0;
     take<3>(board);
     const letter_table start = board;
     const int start_score = taken_score();
     // From a board that no move improves, a climb that comes back to it goes no further.
-    hill<3>(board, locked);
+    hill<3>(board, locked, true);
     best_score = taken_score();
     auto better_of_start = [&] {
         if (start_score > best_score) {
@@ -609,7 +646,7 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
         letter_table best_board = board;
         int best = best_score;
         auto from = [&](letter_table trial) {
-            if (hill<3>(trial, locked, &board) == bounced)
+            if (hill<3>(trial, locked, true, &board) == bounced)
                 return;
             if (int s = taken_score(); s > best) {
                 best = s;

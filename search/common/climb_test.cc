@@ -225,10 +225,14 @@ TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
 
 // The climb as first written, a move at a time on the whole decipherment: the climber must
 // reach the same board and score, move for move. Restarts climb from no plugs but the locked
-// ones, then from the best board shaken.
+// ones, then from the best board shaken, a quick climb's each trying the pairs from a letter drawn
+// at random.
 class plain_climber {
 public:
-    plain_climber(const language_model& model, int restarts) : model_(model), restarts_(restarts) {}
+    plain_climber(const language_model& model, int restarts, bool steepest)
+        : model_(model), restarts_(restarts), steepest_(steepest)
+    {
+    }
 
     letter_table climb(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
@@ -240,6 +244,7 @@ public:
         for (int i = 0; i < 26; ++i)
             if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
                 board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        first_ = 0;
         best_score = stages(board, locked, false);
         int goal = real_text_score(model_, cipher.size());
         std::uint64_t state =
@@ -266,6 +271,8 @@ public:
                 else
                     plug_pair(trial, a, b);
             }
+            if (!steepest_)
+                first_ = next(26);
             if (int s = stages(trial, locked, true); s > best_score) {
                 best_score = s;
                 board = trial;
@@ -304,20 +311,25 @@ private:
         return score(model_, plain_);
     }
 
+    // Rounds of the pairs from letter first_ on, until a round finds no move that raises the
+    // score: a steepest climb makes the best of each round, a quick one each pair's better trial
+    // at once when it raises the score.
     int hill(int order, letter_table& board, std::uint32_t locked)
     {
         int current = evaluate(order, board);
         for (;;) {
             letter_table best_move = board;
             int best = current;
-            auto consider = [&](const letter_table& trial) {
-                if (int s = evaluate(order, trial); s > best) {
+            bool moved = false;
+            auto consider = [&](const letter_table& t) {
+                if (int s = evaluate(order, t); s > best) {
                     best = s;
-                    best_move = trial;
+                    best_move = t;
                 }
             };
-            for (int a = 0; a < 26; ++a)
-                for (int b = a + 1; b < 26; ++b) {
+            for (int i = 0; i < 26; ++i)
+                for (int j = i + 1; j < 26; ++j) {
+                    int a = (i + first_) % 26, b = (j + first_) % 26;
                     if ((locked >> a & 1u) || (locked >> b & 1u))
                         continue;
                     int pa = board[static_cast<std::size_t>(a)];
@@ -326,19 +338,27 @@ private:
                     if (pa == b) {
                         unplug_letter(trial, a);
                         consider(trial);
-                        continue;
-                    }
-                    plug_pair(trial, a, b);
-                    consider(trial);
-                    if (pa != a && pb != b) {
-                        plug_pair(trial, pa, pb);
+                    } else {
+                        plug_pair(trial, a, b);
                         consider(trial);
+                        if (pa != a && pb != b) {
+                            plug_pair(trial, pa, pb);
+                            consider(trial);
+                        }
+                    }
+                    if (!steepest_ && best > current) {
+                        board = best_move;
+                        current = best;
+                        moved = true;
                     }
                 }
-            if (best <= current)
+            if (steepest_ && best > current) {
+                board = best_move;
+                current = best;
+                moved = true;
+            }
+            if (!moved)
                 return current;
-            board = best_move;
-            current = best;
         }
     }
 
@@ -352,6 +372,8 @@ private:
 
     const language_model& model_;
     int restarts_;
+    bool steepest_;
+    int first_ = 0;
     std::span<const letter_table> scramblers_;
     std::span<const std::uint8_t> cipher_;
     std::vector<std::uint8_t> plain_;
@@ -360,14 +382,17 @@ private:
 TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
 {
     // Random wheels and keys, messages of 40 to 300 letters and a few of almost none, right
-    // and wrong wheels, start boards empty or random, some letters locked, restarts or none;
-    // one climber for all of them, its buffers kept from a message to the next.
+    // and wrong wheels, start boards empty or random, some letters locked, restarts or none,
+    // steepest and quick climbs; a climber for each kind, its buffers kept from a message to
+    // the next.
     const language_model& de = *find_language("de");
     std::string text;
     for (int k = 0; k < 3; ++k)
         text += german_text;
     std::mt19937 random(1941);
-    plugboard_climber climber(de, 2), still(de, 0);
+    using style = plugboard_climber::style;
+    plugboard_climber climber(de, 2), still(de, 0), quick(de, 2, style::quick),
+        quick_still(de, 0, style::quick);
     for (int k = 0; k < 90; ++k) {
         std::size_t length = k < 6 ? static_cast<std::size_t>(k) : 40 + random() % 261;
         machine key = start_machine;
@@ -411,11 +436,13 @@ TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
             }
         }
         int restarts = k % 5 == 4 ? 0 : 2;
-        plain_climber reference(de, restarts);
+        bool steepest = k % 2 == 0;
+        plain_climber reference(de, restarts, steepest);
         int expected = 0, got = 0;
         letter_table want = reference.climb(scramblers, cipher, start, locked, expected);
-        letter_table board =
-            (restarts ? climber : still).climb(scramblers, cipher, start, locked, got);
+        plugboard_climber& chosen =
+            steepest ? (restarts ? climber : still) : (restarts ? quick : quick_still);
+        letter_table board = chosen.climb(scramblers, cipher, start, locked, got);
         ASSERT_EQ(board, want) << "case " << k << ", " << cipher.size() << " letters";
         ASSERT_EQ(got, expected) << "case " << k << ", " << cipher.size() << " letters";
     }
@@ -433,10 +460,14 @@ TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
     letter_table start = identity_board();
     plug_pair(start, 0, 4);
     plug_pair(start, 5, 6);
-    int expected = 0, got = 0;
-    letter_table want = plain_climber(de, 1).climb(scramblers, cipher, start, 0, expected);
-    EXPECT_EQ(plugboard_climber(de, 1).climb(scramblers, cipher, start, 0, got), want);
-    EXPECT_EQ(got, expected);
+    for (bool steepest : {true, false}) {
+        int expected = 0, got = 0;
+        letter_table want =
+            plain_climber(de, 1, steepest).climb(scramblers, cipher, start, 0, expected);
+        plugboard_climber climber(de, 1, steepest ? style::steepest : style::quick);
+        EXPECT_EQ(climber.climb(scramblers, cipher, start, 0, got), want);
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(ClimbTest, LockedLettersStayAsTheyAre)

@@ -32,20 +32,29 @@ inline void plug_pair(letter_table& board, int a, int b)
 // allocates only when a message is longer than any before.
 class plugboard_climber {
 public:
+    // How a climb takes its moves. A steepest climb tries every move on the board and makes the
+    // best, round after round: the thorough climb from a board that may be near the true one.
+    // A quick climb goes through the moves in turn and makes each that raises the score as it
+    // comes to it, a whole round of moves with none made ending it, each restart starting at a
+    // letter of its own: a fraction of the cost, so that the restarts it pays for find more
+    // from a rough start.
+    enum class style { steepest, quick };
+
     // restarts: how many times to climb again (see climb) while the score
     // stays below what real text reaches.
-    explicit plugboard_climber(const language_model& model, int restarts = 3);
+    explicit plugboard_climber(const language_model& model, int restarts = 3,
+                               style moves = style::steepest);
 
     // The best plugboard found from board, and its trigram score in best_score. scramblers[i]
     // is the wheels' pairing at key press i, cipher[i] its ciphertext letter (0..25); bit i of
     // locked fixes letter i's plug (its partner must be locked too). Each move plugs two free
     // letters, unplugs a pair, moves either end of a pair to a free letter, or exchanges the
-    // partners of two pairs; the climb takes the best move of each round, first on the index
-    // of coincidence, then on letter pairs, then on triples (rare ones scored as somewhat
-    // less rare); while the score stays below what
-    // real text reaches, it climbs again from a board with no plugs but the locked ones, then
-    // from the best board shaken hard, the first stage on the index of coincidence and the
-    // letters' frequencies together. The same arguments give the same result.
+    // partners of two pairs; the climb takes its moves as its style says, first on the index
+    // of coincidence, then on letter pairs, then on triples (rare ones scored as somewhat less
+    // rare); while the score stays below what real text reaches, it climbs again from a board
+    // with no plugs but the locked ones, then from the best board shaken hard, the first stage
+    // on the index of coincidence and the letters' frequencies together. The same arguments
+    // give the same result.
     letter_table climb(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
@@ -66,10 +75,10 @@ public:
 
 private:
     // Scores: 0 the index of coincidence, 1 that and the letters' frequencies, 2 letter pairs,
-    // 3 letter triples.
-    // A climb that moves back to home, when given, stops there and returns bounced.
+    // 3 letter triples; steepest or quick (see style). A steepest climb that moves back to
+    // home, when given, stops there and returns bounced.
     template <int order>
-    std::int64_t hill(letter_table& board, std::uint32_t locked,
+    std::int64_t hill(letter_table& board, std::uint32_t locked, bool steepest,
                       const letter_table* home = nullptr);
     static constexpr std::int64_t bounced = std::numeric_limits<std::int64_t>::min();
     // The three hills in turn, the first on the index of coincidence, with the letters'
@@ -95,6 +104,8 @@ private:
 
     const language_model* model_;
     int restarts_;
+    style moves_;
+    int first_letter_ = 0;  // where a quick climb's rounds of pairs begin
     std::span<const letter_table> scramblers_;
     std::span<const std::uint8_t> cipher_;
     // A trial changes the letter of a key press only where the press's ciphertext letter or
