@@ -442,6 +442,22 @@ TEST(SearchCli, KeysThatFitALongCribReadAsRealTextBelowTheBarWithoutOne)
     }
 }
 
+TEST(SearchCli, AMessageTooShortToReadIsNeverRealText)
+{
+    // Under three letters there is no triple to read: the keys are printed, and the status
+    // says that none reads as real text, with a crib and without.
+    for (const std::vector<std::string>& crib :
+         {std::vector<std::string>{}, std::vector<std::string>{"--crib=AB", "--at=0"}}) {
+        std::vector<std::string> args = {"--reflector=b", "--greek=Beta", "--rotors=I II III",
+                                         "--rings=1 1 1 1", "--windows=AAA?"};
+        args.insert(args.end(), crib.begin(), crib.end());
+        program_result r = search(args, "QW");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, "zelvok-search: no decipherment reads as real text\n");
+        EXPECT_NE(r.out, "");
+    }
+}
+
 TEST(SearchCli, NoKeyFitsTheCrib)
 {
     program_result r = search({"--crib=VONVONJLOOKSJHFFTTTEINSEI", "--at=0", "--reflector=b",

@@ -51,7 +51,7 @@ TEST(LanguageTest, RealTextPassesTheThresholdAndOthersDoNot)
     EXPECT_LT(score(de, cipher), real_text_score(de, cipher.size()) * 3 / 4);
 
     EXPECT_EQ(score(de, letters_of("AB")), 0);
-    EXPECT_EQ(real_text_score(de, 2), 0);
+    EXPECT_LT(score(de, letters_of("AB")), real_text_score(de, 2));
     // Every triple counts, the first and the last included.
     const auto& trigram = *de.trigram;
     auto t = [&](char a, char b, char c) {

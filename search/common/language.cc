@@ -98,8 +98,9 @@ int real_text_score(const language_model& model, std::size_t letters)
 
 int real_text_score(const language_model& model, std::size_t letters, std::size_t crib_letters)
 {
+    // A text without a triple reads as nothing: no score reaches its bar.
     if (letters < 3)
-        return 0;
+        return 1;
     double slope = model.real_text_slope;
     if (crib_letters >= crib_bar_letters)
         slope *= crib_bar_slope;

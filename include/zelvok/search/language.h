@@ -29,7 +29,8 @@ struct language_model {
 
 // The trigram score that a real text of the given number of letters reaches, and the best
 // plugboard climbed on wrong wheels does not: a climb has more freedom on a shorter text, so
-// the bar per letter falls with the length, as base + slope / sqrt(letters) per triple.
+// the bar per letter falls with the length, as base + slope / sqrt(letters) per triple. A text
+// of fewer than three letters has no triple, and no score of it reaches the bar.
 [[nodiscard]] int real_text_score(const language_model& model, std::size_t letters);
 // The same for a key that fits a crib of crib_letters letters (0: no crib). A crib of ten
 // letters or more lets few wrong keys through, and their plugs mostly follow from it: the
