@@ -4,7 +4,7 @@
 //
 //   ciphertext_only_bench TEXT [--case=rings|order] [--count=N] [--seed=S] [--jobs=N]
 //                              [--min=150] [--max=300] [--ranks] [--from=K] [--garble=PERCENT]
-//                              [--language=de|en] [--diagnose | --diagnose-only]
+//                              [--language=de|en] [--diagnose | --diagnose-only | --tiers]
 //
 // TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
 // each gap between words). --case=rings searches windows and plugs (wheels and rings known);
@@ -15,7 +15,9 @@
 // search, where the second pass stands on the true state: the first climb of every state of its
 // unit, the true state's rank among them, what the climbs with many restarts reach from it, and
 // what widening its first climb's board reaches; --diagnose-only does that alone, without the
-// search.
+// search. --tiers prints, without the search, the first-pass rank of the true state in its
+// unit and whether its second-pass climb finds the board with each of some numbers of
+// restarts, from which the restarts by rank can be weighed against what they cost.
 #include "bench/messages.h"
 #include "search/ciphertext_only/ciphertext_only.h"
 #include "search/ciphertext_only/unit.h"
@@ -122,12 +124,13 @@ void diagnose(unit_set& units, const machine& key, const std::string& cipher_tex
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
-                     "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
-                     "[--key=KEY --cipher=TEXT] [--diagnose | --diagnose-only] [--from=K] "
-                     "[--garble=PERCENT] [--language=de|en]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
+            "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
+            "[--key=KEY --cipher=TEXT] [--diagnose | --diagnose-only | --tiers] [--from=K] "
+            "[--garble=PERCENT] [--language=de|en]\n",
+            argv[0]);
         return 1;
     }
     std::string text = bench::read_text(argv[1]);
@@ -215,6 +218,25 @@ int main(int argc, char** argv)
                 stderr, "first pass: %.1f us a state on one thread\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count() * 1e6 /
                     static_cast<double>(units.states_in(0)));
+        }
+        if (flag(argc, argv, "--tiers")) {
+            unit_set units(model, space, cipher);
+            long r = rank_of(units, key);
+            std::optional<key_place> place = place_of(units, key);
+            std::printf("%d\t%zu\trank %ld", k + 1, cipher.size(), r);
+            if (place) {
+                search_unit unit(units, place->unit);
+                unit_worker w(units.model());
+                for (int restarts : {0, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 100, 200}) {
+                    plugboard_climber c(model, restarts, plugboard_climber::style::quick);
+                    scored_key got = unit.climb(w, place->state, c);
+                    std::printf("\t%d:%s", restarts,
+                                deciphers(got.key, cipher_text, plain) ? "right" : "wrong");
+                }
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+            continue;
         }
         best_keys best(1);
         ciphertext_only_search search(model, space, cipher, best);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,16 +47,23 @@ constexpr std::uint64_t lead_cost = 27;
 // How many of the kept states, the first pass's best, climb with many restarts from the start:
 // up to 16, fewer in a unit of few states, and never more than are kept.
 [[nodiscard]] std::size_t leaders_of(std::size_t kept);
+// In a unit whose every state climbs, for a message of fewer than 100 letters, the states
+// that the first pass ranks next after the leading ones climb with more restarts than the
+// rest, the more the better they rank: what those climbs cost beyond first climbs of the
+// rest, in first climbs, for kept states and a message of the given letters.
+[[nodiscard]] std::uint64_t tier_cost(std::size_t kept, std::size_t letters);
 
 // What one thread works with: its count table, the best states it has ranked, its climbers
 // (one for the first climb of every kept state, one for it in a unit whose every state climbs,
-// one that restarts a hundred times for the leading states, one that restarts many times for
-// the best of the others) and the wheels' pairings of the state it climbs.
+// one that restarts two hundred times for the leading states, one for each tier of the states
+// ranked next in such a unit, one that restarts many times for the best of the others) and the
+// wheels' pairings of the state it climbs.
 struct unit_worker {
     explicit unit_worker(const language_model& model);
     count_table table;
     std::vector<candidate> heap;  // worst on top
     plugboard_climber climber, whole_climber, lead_climber, polish_climber;
+    std::vector<plugboard_climber> tier_climbers;
     std::vector<letter_table> scramblers;
 };
 
@@ -108,11 +116,12 @@ public:
     [[nodiscard]] std::size_t keep() const { return keep_; }
     // Whether that is every state.
     [[nodiscard]] bool whole() const { return keep_ >= states_; }
-    // The climber of a kept state's first climb in the second pass.
-    [[nodiscard]] plugboard_climber& climber_of(unit_worker& w) const
-    {
-        return whole() ? w.whole_climber : w.climber;
-    }
+    // The climber of the first climb in the second pass of the kept state that the first pass
+    // ranks at rank (0 its best): more restarts the better it ranks (see leaders_of and
+    // tier_cost); climber_of(w) is that of the states ranked past them.
+    [[nodiscard]] plugboard_climber& climber_of(unit_worker& w,
+                                                std::size_t rank = kept_past_tiers) const;
+    static constexpr std::size_t kept_past_tiers = std::numeric_limits<std::size_t>::max();
 
     // The first pass on a state: the count table and the climbs on it; returns the score on
     // letter frequencies and leaves the board in board.
