@@ -50,8 +50,9 @@ constexpr std::uint64_t lead_cost = 27;
 // In a unit whose every state climbs, for a message of fewer than 100 letters, the states
 // that the first pass ranks next after the leading ones climb with more restarts than the
 // rest, the more the better they rank: what those climbs cost beyond first climbs of the
-// rest, in first climbs, for kept states and a message of the given letters.
-[[nodiscard]] std::uint64_t tier_cost(std::size_t kept, std::size_t letters);
+// rest, in first climbs, for kept states (every state of the unit: whole) and a message of
+// the given letters.
+[[nodiscard]] std::uint64_t tier_cost(std::size_t kept, bool whole, std::size_t letters);
 
 // What one thread works with: its count table, the best states it has ranked, its climbers
 // (one for the first climb of every kept state, one for it in a unit whose every state climbs,
