@@ -17,7 +17,9 @@
 // what widening its first climb's board reaches; --diagnose-only does that alone, without the
 // search. --tiers prints, without the search, the first-pass rank of the true state in its
 // unit and whether its second-pass climb finds the board with each of some numbers of
-// restarts, from which the restarts by rank can be weighed against what they cost.
+// restarts, from which the restarts by rank can be weighed against what they cost, then
+// whether it does with the restarts that the search gives a state of that rank, and in the
+// last line in how many messages it does.
 #include "bench/messages.h"
 #include "search/ciphertext_only/ciphertext_only.h"
 #include "search/ciphertext_only/unit.h"
@@ -156,6 +158,7 @@ int main(int argc, char** argv)
     std::printf("msg\tletters\tkey\tfound\tseconds\tstates/s\trank\n");
     int found_count = 0;
     double total_seconds = 0, worst = 0;
+    int tiers_found = 0, tiers_count = 0;
     for (int k = 0; k < count; ++k) {
         machine key = start_machine;
         std::string cipher_text, plain;
@@ -233,7 +236,14 @@ int main(int argc, char** argv)
                     std::printf("\t%d:%s", restarts,
                                 deciphers(got.key, cipher_text, plain) ? "right" : "wrong");
                 }
+                // The climb that the search gives a state of that rank.
+                scored_key got =
+                    unit.climb(w, place->state, unit.climber_of(w, static_cast<std::size_t>(r)));
+                bool right = deciphers(got.key, cipher_text, plain);
+                tiers_found += right;
+                std::printf("\tsearch:%s", right ? "right" : "wrong");
             }
+            ++tiers_count;
             std::printf("\n");
             std::fflush(stdout);
             continue;
@@ -272,6 +282,11 @@ int main(int argc, char** argv)
             diagnose(units, key, cipher_text, plain, jobs);
         }
         std::fflush(stdout);
+    }
+    if (tiers_count > 0) {
+        std::printf("the search's climb of the true state finds the board in %d of %d\n",
+                    tiers_found, tiers_count);
+        return 0;
     }
     int searched = std::max(count - from + 1, 0);
     std::printf("found %d of %d, mean %.1f s, worst %.1f s, %d threads\n", found_count, searched,
