@@ -236,12 +236,15 @@ int main(int argc, char** argv)
                     std::printf("\t%d:%s", restarts,
                                 deciphers(got.key, cipher_text, plain) ? "right" : "wrong");
                 }
-                // The climb that the search gives a state of that rank.
-                scored_key got =
-                    unit.climb(w, place->state, unit.climber_of(w, static_cast<std::size_t>(r)));
-                bool right = deciphers(got.key, cipher_text, plain);
+                // The climb that the search gives a state of that rank, if it climbs it.
+                auto kept_rank = static_cast<std::size_t>(r);
+                bool climbed = kept_rank < unit.keep();
+                bool right =
+                    climbed &&
+                    deciphers(unit.climb(w, place->state, unit.climber_of(w, kept_rank)).key,
+                              cipher_text, plain);
                 tiers_found += right;
-                std::printf("\tsearch:%s", right ? "right" : "wrong");
+                std::printf("\tsearch:%s", !climbed ? "unclimbed" : right ? "right" : "wrong");
             }
             ++tiers_count;
             std::printf("\n");
