@@ -5,8 +5,8 @@ Usage: make_tables.py OUTPUT.inc
 Reads /usr/share/games/fortunes/de/* (package fortunes-de) for German and
 /usr/share/games/fortunes/* (package fortunes) for English, normalises them the way naval
 plaintexts are written (capitals only; umlauts as AE OE UE, sharp s as SS; digits spelled
-out; one X between words), and writes C++ tables of letter, letter-pair and letter-triple
-log frequencies, with the score per letter above which a text counts as real.
+out; one X between words), and writes C++ tables of letter, letter-pair, letter-triple and
+letter-quadruple log frequencies, with the score per letter above which a text counts as real.
 """
 import math
 import os
@@ -77,14 +77,14 @@ def entries(lang, separator="X"):
 
 
 def counts(texts, order):
-    table = [0] * (26 ** order)
+    size = 26 ** order
+    table = [0] * size
     for text in texts:
-        codes = [ord(c) - 65 for c in text]
-        for i in range(len(codes) - order + 1):
-            k = 0
-            for j in range(order):
-                k = k * 26 + codes[i + j]
-            table[k] += 1
+        k = 0
+        for i, c in enumerate(text):
+            k = (k * 26 + ord(c) - 65) % size
+            if i >= order - 1:
+                table[k] += 1
     return table
 
 
@@ -133,7 +133,9 @@ def main():
         uni = counts(train, 1)
         bi = counts(train, 2)
         tri = counts(train, 3)
+        quad = counts(train, 4)
         bi_log = log_table(bi, scale_for(bi))
+        quad_log = log_table(quad, scale_for(quad))
         tri_scale = scale_for(tri)
         tri_log = log_table(tri, tri_scale)
         total = sum(uni)
@@ -155,7 +157,7 @@ def main():
         parts.append(f"inline constexpr std::array<std::uint32_t, 26> {lang}_unigram_per_million = {{\n    ")
         parts.append(", ".join(str(round(1e6 * n / total)) for n in uni))
         parts.append("};\n")
-        for name, table in (("bigram", bi_log), ("trigram", tri_log)):
+        for name, table in (("bigram", bi_log), ("trigram", tri_log), ("quadgram", quad_log)):
             parts.append(f"inline constexpr std::array<std::uint8_t, {len(table)}> {lang}_{name} = {{\n")
             for i in range(0, len(table), 26):
                 parts.append("    " + ",".join(str(v) for v in table[i:i + 26]) + ",\n")

@@ -49,6 +49,7 @@ const language_model german = {"de",
                                log_shares(de_unigram_per_million),
                                &de_bigram,
                                &de_trigram,
+                               &de_quadgram,
                                de_real_text_per_letter_x10,
                                de_trigram_per_nat_x1000,
                                de_real_text_base,
@@ -58,6 +59,7 @@ const language_model english = {"en",
                                 log_shares(en_unigram_per_million),
                                 &en_bigram,
                                 &en_trigram,
+                                &en_quadgram,
                                 en_real_text_per_letter_x10,
                                 en_trigram_per_nat_x1000,
                                 en_real_text_base,
@@ -88,6 +90,16 @@ int bigram_score(const language_model& model, std::span<const std::uint8_t> lett
     const auto& table = *model.bigram;
     for (std::size_t i = 1; i < letters.size(); ++i)
         total += table[letters[i - 1] * 26u + letters[i]];
+    return total;
+}
+
+int quadgram_score(const language_model& model, std::span<const std::uint8_t> letters)
+{
+    int total = 0;
+    const auto& table = *model.quadgram;
+    for (std::size_t i = 3; i < letters.size(); ++i)
+        total += table[((letters[i - 3] * 26u + letters[i - 2]) * 26u + letters[i - 1]) * 26u +
+                       letters[i]];
     return total;
 }
 

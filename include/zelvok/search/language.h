@@ -1,5 +1,5 @@
-// How much a run of letters reads like German or English: log frequencies of letters, letter
-// pairs and letter triples, taken from text corpora (see data/README.md).
+// How much a run of letters reads like German or English: log frequencies of letters and of
+// runs of two, three and four letters, taken from text corpora (see data/README.md).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,6 +13,8 @@ struct language_model {
     std::array<std::int32_t, 26> unigram_log;         // 1000 * ln(share), the letter score
     const std::array<std::uint8_t, 26 * 26>* bigram;  // index (a * 26 + b): 0 never seen, to 255
     const std::array<std::uint8_t, 26 * 26 * 26>* trigram;  // index ((a * 26 + b) * 26 + c)
+    const std::array<std::uint8_t, 26 * 26 * 26 * 26>*
+        quadgram;                  // (((a * 26 + b) * 26 + c) * 26 + d)
     int real_text_per_letter_x10;  // the median trigram score per triple of held-out text, x 0.7
     int trigram_per_nat_x1000;     // trigram units that make a factor of e in frequency
     double real_text_base, real_text_slope;  // the bar of real text per triple, see below
@@ -26,6 +28,10 @@ struct language_model {
 [[nodiscard]] int score(const language_model& model, std::span<const std::uint8_t> letters);
 // The same with letter pairs.
 [[nodiscard]] int bigram_score(const language_model& model, std::span<const std::uint8_t> letters);
+// The same with runs of four letters: finer than triples where the corpus shows a run often
+// enough, and blind to the runs it never shows, which are most of them.
+[[nodiscard]] int quadgram_score(const language_model& model,
+                                 std::span<const std::uint8_t> letters);
 
 // The trigram score that a real text of the given number of letters reaches, and the best
 // plugboard climbed on wrong wheels does not: a climb has more freedom on a shorter text, so
