@@ -121,10 +121,15 @@ template <int order> std::int64_t plugboard_climber::take(const letter_table& bo
             const auto& table = *model_->bigram;
             for (std::size_t j = 0; j + 1 < n; ++j)
                 sum += windows_[j] = table[p[j] * 26u + p[j + 1]];
-        } else {
+        } else if (order == 3) {
             const std::uint8_t* table = triples_.data();
             for (std::size_t j = 0; j + 2 < n; ++j)
                 sum += windows_[j] = table[(p[j] * 26u + p[j + 1]) * 26u + p[j + 2]];
+        } else {
+            const std::uint8_t* table = model_->quadgram->data();
+            for (std::size_t j = 0; j + 3 < n; ++j)
+                sum += windows_[j] =
+                    table[((p[j] * 26u + p[j + 1]) * 26u + p[j + 2]) * 26u + p[j + 3]];
         }
     }
     return sum;
@@ -256,6 +261,32 @@ int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_
     return sum_at(table, index, windows);
 }
 
+// The same for runs of four letters: the places of their first three letters as for triples,
+// then each run's place from that of its first three. Reads reach 16 places past the last
+// window.
+inline int whole_quadruple_score(const std::uint8_t* text, std::size_t windows,
+                                 const std::uint8_t* table, std::uint16_t* index)
+{
+    const __m128i zero = _mm_setzero_si128(), base = _mm_set1_epi16(26);
+    auto letters_at = [&](std::size_t j) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + j)), zero);
+    };
+    for (std::size_t j = 0; j < windows; j += 8) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(letters_at(j), base), letters_at(j + 1));
+        v = _mm_add_epi16(_mm_mullo_epi16(v, base), letters_at(j + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + j), v);
+    }
+    int s0 = 0, s1 = 0;
+    std::size_t j = 0;
+    for (; j + 2 <= windows; j += 2) {
+        s0 += table[index[j] * 26u + text[j + 3]];
+        s1 += table[index[j + 1] * 26u + text[j + 4]];
+    }
+    if (j < windows)
+        s0 += table[index[j] * 26u + text[j + 3]];
+    return s0 + s1;
+}
+
 // The same for letter pairs, two windows a step: pairs holds the scores of the pairs of
 // letters 0-1 and 1-2 of each triple. Reads reach 32 places past the last window.
 inline int whole_pair_score(const std::uint8_t* text, std::size_t windows,
@@ -362,16 +393,23 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     }
     std::size_t n = cipher_.size();
     std::size_t windows = n >= order ? n + 1 - order : 0;
-    const std::uint8_t* table = order == 2 ? model_->bigram->data() : triples_.data();
+    const std::uint8_t* table = order == 2   ? model_->bigram->data()
+                                : order == 3 ? triples_.data()
+                                             : model_->quadgram->data();
     std::array<int, count> scores;
 #if defined(__SSE2__)
     // A move of three or four letters changes about as many windows as not: it is quicker to
     // score them all, their places in the table found eight at a time.
     if (letters[2] != 26 || letters[3] != 26) {
-        for (std::size_t t = 0; t < count; ++t)
-            scores[t] = order == 2 ? whole_pair_score(texts[t], windows, pair_scores_.data(), table,
-                                                      index_.data())
-                                   : whole_score<order>(texts[t], windows, table, index_.data());
+        for (std::size_t t = 0; t < count; ++t) {
+            if constexpr (order == 2)
+                scores[t] =
+                    whole_pair_score(texts[t], windows, pair_scores_.data(), table, index_.data());
+            else if constexpr (order == 3)
+                scores[t] = whole_score<order>(texts[t], windows, table, index_.data());
+            else
+                scores[t] = whole_quadruple_score(texts[t], windows, table, index_.data());
+        }
         for (std::uint8_t* text : texts)
             std::copy(plain, plain + n, text);
         return scores;
@@ -382,8 +420,10 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t here = changed[w], next = changed[w + 1];
         std::uint64_t cover = here | here >> 1 | next << 63;
-        if (order == 3)
+        if (order >= 3)
             cover |= here >> 2 | next << 62;
+        if (order == 4)
+            cover |= here >> 3 | next << 61;
         if (64 * w + 64 > windows)
             cover &= windows > 64 * w ? ~std::uint64_t{0} >> (64 * w + 64 - windows) : 0;
         for (; cover; cover &= cover - 1) {
@@ -392,8 +432,10 @@ plugboard_climber::trial_scores(const std::array<const letter_table*, count>& tr
             for (std::size_t t = 0; t < count; ++t) {
                 const std::uint8_t* text = texts[t];
                 unsigned index = text[j] * 26u + text[j + 1];
-                if (order == 3)
+                if (order >= 3)
                     index = index * 26u + text[j + 2];
+                if (order == 4)
+                    index = index * 26u + text[j + 3];
                 scores[t] += table[index] - before;
             }
         }
@@ -627,28 +669,42 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
     prepare(scramblers, cipher);
     free_from_locked(board, locked);
     first_letter_ = 0;
-    take<3>(board);
+    // The boards are climbed and compared on runs of four letters, which tell apart boards that
+    // triples score alike: the true board and one a pair away that reads a few letters wrong.
+    // From the true board, a steepest climb on triples alone moves away from it in 107 of 1,000
+    // messages of 60 letters (the gettext catalogues' German, 2% garbled), 34 of 80 and 17 of
+    // 100; on runs of four, in 43, 15 and 4. Climbed from no plugs with three quick restarts
+    // and widened (build/climb_bench TEXT --count=600 --length=L --garble=2 --quick
+    // --restarts=3 --widen --seed=14), 204 boards of 600 at 60 letters against 187 when widened
+    // on triples, 361 against 353 at 80 and 461 against 454 at 100; English (from the messages
+    // that the catalogues translate) 247 against 243 at 80 letters and 392 against 393 at 100.
+    // The runs of four are too sparse in the corpus to climb on from a rough board: as the
+    // climb's last stage in place of triples or after them, they find about as many boards as a
+    // fourth restart does for the same time.
+    auto quadruples = [&] {
+        return quadgram_score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
+    };
+    take<4>(board);
     const letter_table start = board;
-    const int start_score = taken_score();
+    const int start_score = quadruples();
     // From a board that no move improves, a climb that comes back to it goes no further.
-    hill<3>(board, locked, true);
-    best_score = taken_score();
+    hill<4>(board, locked, true);
+    int reached = quadruples();
     auto better_of_start = [&] {
-        if (start_score > best_score) {
-            best_score = start_score;
-            return start;
-        }
-        return board;
+        letter_table better = start_score > reached ? start : board;
+        take<3>(better);
+        best_score = taken_score();
+        return better;
     };
     if (cipher.size() > widest_message)
         return better_of_start();
     for (int pass = 0; pass < widen_passes; ++pass) {
         letter_table best_board = board;
-        int best = best_score;
+        int best = reached;
         auto from = [&](letter_table trial) {
-            if (hill<3>(trial, locked, true, &board) == bounced)
+            if (hill<4>(trial, locked, true, &board) == bounced)
                 return;
-            if (int s = taken_score(); s > best) {
+            if (int s = quadruples(); s > best) {
                 best = s;
                 best_board = trial;
             }
@@ -673,10 +729,10 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
                 }
             }
         }
-        if (best <= best_score)
+        if (best <= reached)
             break;
         board = best_board;
-        best_score = best;
+        reached = best;
     }
     return better_of_start();
 }

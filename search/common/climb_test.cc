@@ -164,8 +164,9 @@ TEST(ClimbTest, FindsTheBoardOfShortGarbledTraffic)
 TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
 {
     // Such messages cut to 60 letters, climbed without restarts from boards a few moves from the
-    // true one: where the climb stops on a wrong board, climbing from each of its neighbours
-    // reaches the true one for several; a board that reads right stays.
+    // true one: where the climb stops on a wrong board, climbing from each of its neighbours on
+    // runs of four letters reaches the true one for several; a board that reads right stays,
+    // and no single move raises the score on runs of four of a board widened.
     const language_model& de = *find_language("de");
     std::mt19937 random(1943);
     plugboard_climber climber(de, 0);
@@ -182,6 +183,11 @@ TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
             plugboard_climber::decipher(scramblers, cipher, board, plain);
             return text_of(plain) == text;
         };
+        auto quadruples = [&](const letter_table& board) {
+            std::vector<std::uint8_t> plain(cipher.size());
+            plugboard_climber::decipher(scramblers, cipher, board, plain);
+            return quadgram_score(de, plain);
+        };
         for (int start = 0; start < 12; ++start) {
             letter_table board = key.plugboard;
             for (int k = 0; k < 3; ++k)
@@ -189,17 +195,34 @@ TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
             int climbed = 0, widened = 0;
             if (start < 2) {
                 // Widened at once, a board that a move improves reads no worse.
-                std::vector<std::uint8_t> plain(cipher.size());
-                plugboard_climber::decipher(scramblers, cipher, board, plain);
-                (void)climber.widen(scramblers, cipher, board, 0, widened);
-                EXPECT_GE(widened, score(de, plain));
+                letter_table wide = climber.widen(scramblers, cipher, board, 0, widened);
+                EXPECT_GE(quadruples(wide), quadruples(board));
             }
             board = climber.climb(scramblers, cipher, board, 0, climbed);
             letter_table wide = climber.widen(scramblers, cipher, board, 0, widened);
-            EXPECT_GE(widened, climbed);
+            EXPECT_GE(quadruples(wide), quadruples(board));
             std::vector<std::uint8_t> plain(cipher.size());
             plugboard_climber::decipher(scramblers, cipher, wide, plain);
             EXPECT_EQ(widened, score(de, plain));
+            if (start % 4 == 0) {
+                // Every move of one or two pairs' letters, on the whole decipherment.
+                for (int a = 0; a < 26; ++a) {
+                    for (int b = a + 1; b < 26; ++b) {
+                        int pa = wide[static_cast<std::size_t>(a)];
+                        int pb = wide[static_cast<std::size_t>(b)];
+                        letter_table trial = wide;
+                        if (pa == b) {
+                            unplug_letter(trial, a);
+                            EXPECT_LE(quadruples(trial), quadruples(wide));
+                            continue;
+                        }
+                        plug_pair(trial, a, b);
+                        EXPECT_LE(quadruples(trial), quadruples(wide));
+                        plug_pair(trial, pa, pb);
+                        EXPECT_LE(quadruples(trial), quadruples(wide));
+                    }
+                }
+            }
             climbed_right += reads(board);
             widened_right += reads(wide);
             if (reads(board)) {
@@ -207,7 +230,7 @@ TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
             }
         }
     }
-    // 22 of the 48 climbs read right, 35 of their widenings.
+    // 22 of the 48 climbs read right, 34 of their widenings.
     EXPECT_GE(widened_right, climbed_right + 8);
 
     // Messages too short to score leave the board as it is.

@@ -60,10 +60,10 @@ public:
                        std::uint32_t locked, int& best_score);
 
     // A board that no single move improves may still be a pair or two from a better one:
-    // climbs board on triples, then from each board one move away from the board reached, and
-    // moves to the best board reached while it scores higher (a few times at most; not on
-    // messages of over 400 letters, whose boards are clear); board itself when that reads
-    // better. Its trigram score in best_score.
+    // climbs board on runs of four letters, then from each board one move away from the board
+    // reached, and moves to the best board reached while it scores higher on runs of four (a
+    // few times at most; not on messages of over 400 letters, whose boards are clear); board
+    // itself when that reads better on runs of four. Its trigram score in best_score.
     letter_table widen(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
@@ -75,8 +75,8 @@ public:
 
 private:
     // Scores: 0 the index of coincidence, 1 that and the letters' frequencies, 2 letter pairs,
-    // 3 letter triples; steepest or quick (see style). A steepest climb that moves back to
-    // home, when given, stops there and returns bounced.
+    // 3 letter triples, 4 runs of four letters; steepest or quick (see style). A steepest climb
+    // that moves back to home, when given, stops there and returns bounced.
     template <int order>
     std::int64_t hill(letter_table& board, std::uint32_t locked, bool steepest,
                       const letter_table* home = nullptr);
@@ -92,8 +92,8 @@ private:
     template <int order> std::int64_t take(const letter_table& board);
     // The score of each trial, which differs from the board taken last, of score current, in
     // the plugs of the given letters alone (each at most once; 26 for none): the index of
-    // coincidence (and the letters' frequencies, with_letters), or (order 2 and 3) letter pairs
-    // or triples of up to two trials at once.
+    // coincidence (and the letters' frequencies, with_letters), or (order 2 to 4) runs of as
+    // many letters, of up to two trials at once.
     template <bool with_letters>
     std::int64_t coincidence_score(const letter_table& trial,
                                    const std::array<std::uint8_t, 4>& letters,
@@ -137,8 +137,8 @@ private:
     std::array<std::int16_t, count_row> narrow_letter_scores_{};
     // Trials' decipherments (plain_ again between trials), the presses whose letter they
     // change, with a word more that stays empty, and the places of their windows in the table
-    // of letter pairs or triples; the vector steps read and write up to padding places past
-    // the message.
+    // of letter pairs or triples (of a run of four, its first three letters); the vector steps read
+    // and write up to padding places past the message.
     static constexpr std::size_t padding = 32;
     std::array<std::vector<std::uint8_t>, 2> trials_;
     std::vector<std::uint64_t> changed_;
