@@ -241,12 +241,10 @@ template <class entry> int sum_at(const entry* table, const std::uint16_t* index
     return s0 + s1 + s2 + s3;
 }
 
-// The score of the windows of text, from letter j on for j below windows: their places in the
-// table, eight at a time into index (which, like text, must reach 16 places further), then
-// their scores. Reads past the last window fill places that are not scored.
+// The places in the table of pairs or triples of the windows of text, from letter j on for j
+// below windows, eight at a time into index (which, like text, must reach 16 places further).
 template <int order>
-int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_t* table,
-                std::uint16_t* index)
+void window_places(const std::uint8_t* text, std::size_t windows, std::uint16_t* index)
 {
     const __m128i zero = _mm_setzero_si128(), base = _mm_set1_epi16(26);
     auto letters_at = [&](std::size_t j) {
@@ -258,6 +256,15 @@ int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_
             v = _mm_add_epi16(_mm_mullo_epi16(v, base), letters_at(j + 2));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(index + j), v);
     }
+}
+
+// The score of the windows of text: their places, then their scores. Reads past the last
+// window fill places that are not scored.
+template <int order>
+int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_t* table,
+                std::uint16_t* index)
+{
+    window_places<order>(text, windows, index);
     return sum_at(table, index, windows);
 }
 
@@ -267,15 +274,7 @@ int whole_score(const std::uint8_t* text, std::size_t windows, const std::uint8_
 inline int whole_quadruple_score(const std::uint8_t* text, std::size_t windows,
                                  const std::uint8_t* table, std::uint16_t* index)
 {
-    const __m128i zero = _mm_setzero_si128(), base = _mm_set1_epi16(26);
-    auto letters_at = [&](std::size_t j) {
-        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + j)), zero);
-    };
-    for (std::size_t j = 0; j < windows; j += 8) {
-        __m128i v = _mm_add_epi16(_mm_mullo_epi16(letters_at(j), base), letters_at(j + 1));
-        v = _mm_add_epi16(_mm_mullo_epi16(v, base), letters_at(j + 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + j), v);
-    }
+    window_places<3>(text, windows, index);
     int s0 = 0, s1 = 0;
     std::size_t j = 0;
     for (; j + 2 <= windows; j += 2) {
@@ -681,15 +680,10 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
     // The runs of four are too sparse in the corpus to climb on from a rough board: as the
     // climb's last stage in place of triples or after them, they find about as many boards as a
     // fourth restart does for the same time.
-    auto quadruples = [&] {
-        return quadgram_score(*model_, std::span<const std::uint8_t>(plain_.data(), cipher.size()));
-    };
-    take<4>(board);
     const letter_table start = board;
-    const int start_score = quadruples();
+    const std::int64_t start_score = take<4>(board);
     // From a board that no move improves, a climb that comes back to it goes no further.
-    hill<4>(board, locked, true);
-    int reached = quadruples();
+    std::int64_t reached = hill<4>(board, locked, true);
     auto better_of_start = [&] {
         letter_table better = start_score > reached ? start : board;
         take<3>(better);
@@ -700,11 +694,9 @@ letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
         return better_of_start();
     for (int pass = 0; pass < widen_passes; ++pass) {
         letter_table best_board = board;
-        int best = reached;
+        std::int64_t best = reached;
         auto from = [&](letter_table trial) {
-            if (hill<4>(trial, locked, true, &board) == bounced)
-                return;
-            if (int s = quadruples(); s > best) {
+            if (std::int64_t s = hill<4>(trial, locked, true, &board); s != bounced && s > best) {
                 best = s;
                 best_board = trial;
             }
