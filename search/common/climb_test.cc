@@ -249,7 +249,7 @@ TEST(ClimbTest, WideningReachesBoardsThatTheClimbStopsShortOf)
 // The climb as first written, a move at a time on the whole decipherment: the climber must
 // reach the same board and score, move for move. Restarts climb from no plugs but the locked
 // ones, then from the best board shaken, a quick climb's each trying the pairs from a letter drawn
-// at random.
+// at random and skipping the stage on letter pairs.
 class plain_climber {
 public:
     plain_climber(const language_model& model, int restarts, bool steepest)
@@ -388,7 +388,8 @@ private:
     int stages(letter_table& board, std::uint32_t locked, bool restart)
     {
         hill(restart ? 1 : 0, board, locked);
-        hill(2, board, locked);
+        if (steepest_)
+            hill(2, board, locked);
         hill(3, board, locked);
         return evaluate(4, board);
     }

@@ -36,8 +36,8 @@ public:
     // best, round after round: the thorough climb from a board that may be near the true one.
     // A quick climb goes through the moves in turn and makes each that raises the score as it
     // comes to it, a whole round of moves with none made ending it, each restart starting at a
-    // letter of its own: a fraction of the cost, so that the restarts it pays for find more
-    // from a rough start.
+    // letter of its own, and skips the stage on letter pairs: a fraction of the cost, so that
+    // the restarts it pays for find more from a rough start.
     enum class style { steepest, quick };
 
     // restarts: how many times to climb again (see climb) while the score
@@ -50,10 +50,10 @@ public:
     // locked fixes letter i's plug (its partner must be locked too). Each move plugs two free
     // letters, unplugs a pair, moves either end of a pair to a free letter, or exchanges the
     // partners of two pairs; the climb takes its moves as its style says, first on the index
-    // of coincidence, then on letter pairs, then on triples (rare ones scored as somewhat less
-    // rare); while the score stays below what real text reaches, it climbs again from a board
-    // with no plugs but the locked ones, then from the best board shaken hard, the first stage
-    // on the index of coincidence and the letters' frequencies together. The same arguments
+    // of coincidence, then (steepest only) on letter pairs, then on triples (rare ones scored as
+    // somewhat less rare); while the score stays below what real text reaches, it climbs again from
+    // a board with no plugs but the locked ones, then from the best board shaken hard, the first
+    // stage on the index of coincidence and the letters' frequencies together. The same arguments
     // give the same result.
     letter_table climb(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
@@ -81,8 +81,9 @@ private:
     std::int64_t hill(letter_table& board, std::uint32_t locked, bool steepest,
                       const letter_table* home = nullptr);
     static constexpr std::int64_t bounced = std::numeric_limits<std::int64_t>::min();
-    // The three hills in turn, the first on the index of coincidence, with the letters'
-    // frequencies on a restart; the trigram score reached.
+    // The hills in turn, the first on the index of coincidence, with the letters' frequencies
+    // on a restart, the one on letter pairs in a steepest climb alone; the trigram score
+    // reached.
     int stages(letter_table& board, std::uint32_t locked, bool restart);
     // The model's trigram score of the board taken last (a climb ends on the board it takes).
     [[nodiscard]] int taken_score() const;
