@@ -562,8 +562,8 @@ int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool re
     else
         hill<0>(board, locked, steepest);
     // A quick climb goes from the index of coincidence straight to triples: the stage on
-    // letter pairs costs about a third of a climb's time (0.72 of the time without it on wrong
-    // states of 60 to 100 letters, 0.66 at 150), and the restarts that it pays for find more
+    // letter pairs costs about a third of a climb's time (0.71 to 0.74 of the time without it on
+    // wrong states of 60 to 100 letters, 0.66 at 150), and the restarts that it pays for find more
     // (the first-pass board of the true state, climbed from as the search does on messages of
     // the tuning text, 2% garbled: ciphertext_only_bench TEXT --min=L --max=L --garble=2
     // --count=30 --seed=S --tiers, seeds 21 to 27): at 80 letters four restarts find 103
@@ -572,7 +572,7 @@ int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool re
     // English at 100 letters six 138 against 135. From a board near the true one with few
     // restarts the pairs help, so a steepest climb keeps them.
     if (steepest)
-        hill<2>(board, locked, steepest);
+        hill<2>(board, locked, true);
     hill<3>(board, locked, steepest);
     return taken_score();
 }
