@@ -238,11 +238,9 @@ int main(int argc, char** argv)
                 }
                 // The climb that the search gives a state of that rank, if it climbs it.
                 auto kept_rank = static_cast<std::size_t>(r);
-                bool climbed = kept_rank < unit.keep();
-                bool right =
-                    climbed &&
-                    deciphers(unit.climb(w, place->state, unit.climber_of(w, kept_rank)).key,
-                              cipher_text, plain);
+                bool climbed = kept_rank < unit.climbed();
+                bool right = climbed && deciphers(unit.climb_ranked(w, place->state, kept_rank).key,
+                                                  cipher_text, plain);
                 tiers_found += right;
                 std::printf("\tsearch:%s", !climbed ? "unclimbed" : right ? "right" : "wrong");
             }

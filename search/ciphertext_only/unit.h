@@ -30,11 +30,20 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
     return a.score != b.score ? a.score > b.score : a.state < b.state;
 }
 
-// How many of a unit's states the first pass hands to the second: a share of them, and more
-// where the whole space is small enough to climb in seconds (space_states, the states of every
-// unit; 0 when the space is larger), the more the shorter the message.
-[[nodiscard]] std::size_t keep_of(std::uint64_t states, std::uint64_t space_states,
-                                  std::size_t letters);
+// How many of a unit's states the first pass hands to the second: kept, its best, climb from
+// their first-pass boards with restarts; afresh, those ranked next, climb once from no plugs.
+// The kept are a share of the states, and more where the whole space is small enough to climb
+// in seconds (space_states, the states of every unit; 0 when the space is larger), the more the
+// shorter the message; where that is not every state of the unit, the climbs of the last of
+// them pay for climbs afresh of as many of the rest as they can.
+struct second_pass_split {
+    std::size_t kept;
+    std::size_t afresh;
+};
+[[nodiscard]] second_pass_split second_pass_of(std::uint64_t states, std::uint64_t space_states,
+                                               std::size_t letters);
+// What a climb afresh costs: a first climb over this.
+constexpr std::uint64_t afresh_per_climb = 5;
 // How many of the states climbed once the second pass climbs again, from the best of them,
 // with many restarts; fewer in a unit whose every state climbs (whole), as those climbs
 // restart once more.
@@ -113,10 +122,12 @@ public:
     search_unit(unit_set& set, std::uint64_t u);
 
     [[nodiscard]] std::uint32_t states() const { return states_; }
-    // How many of its states the first pass hands to the second.
+    // How many of its states climb from their first-pass boards (see second_pass_of).
     [[nodiscard]] std::size_t keep() const { return keep_; }
     // Whether that is every state.
     [[nodiscard]] bool whole() const { return keep_ >= states_; }
+    // How many the first pass hands to the second: those and the ones that climb afresh.
+    [[nodiscard]] std::size_t climbed() const { return keep_ + afresh_; }
     // The climber of the first climb in the second pass of the kept state that the first pass
     // ranks at rank (0 its best): more restarts the better it ranks (see leaders_of and
     // tier_cost); climber_of(w) is that of the states ranked past them.
@@ -130,6 +141,10 @@ public:
     // The second pass on a state: the first pass's board, climbed on the whole decipherment.
     [[nodiscard]] scored_key climb(unit_worker& w, std::uint32_t state,
                                    plugboard_climber& climber) const;
+    // The second pass on the state that the first pass ranks at rank: climbed as above with
+    // climber_of(w, rank) when among the kept, else once afresh.
+    [[nodiscard]] scored_key climb_ranked(unit_worker& w, std::uint32_t state,
+                                          std::size_t rank) const;
     // A state climbed again from a board it reached.
     [[nodiscard]] scored_key climb_from(unit_worker& w, std::uint32_t state,
                                         const letter_table& board,
@@ -167,6 +182,7 @@ private:
     std::vector<letter_table> pairing_;  // [(l * 26 + m) * 26 + r]
     std::uint32_t states_ = 0;
     std::size_t keep_ = 0;
+    std::size_t afresh_ = 0;
 };
 // Where a key starts in a set's space: its unit, and its state among the unit's states (the
 // one whose key presses give the key's wheel pairings); nothing when the key is not in the

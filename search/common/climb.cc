@@ -672,6 +672,21 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
     return board;
 }
 
+letter_table plugboard_climber::climb_afresh(std::span<const letter_table> scramblers,
+                                             std::span<const std::uint8_t> cipher,
+                                             letter_table board, std::uint32_t locked,
+                                             int& best_score)
+{
+    prepare(scramblers, cipher);
+    free_from_locked(board, locked);
+    for (int a = 0; a < 26; ++a)
+        if (!(locked >> a & 1u))
+            unplug_letter(board, a);
+    first_letter_ = 0;
+    best_score = stages(board, locked, true);
+    return board;
+}
+
 letter_table plugboard_climber::widen(std::span<const letter_table> scramblers,
                                       std::span<const std::uint8_t> cipher, letter_table board,
                                       std::uint32_t locked, int& best_score)

@@ -304,6 +304,22 @@ public:
         return board;
     }
 
+    // One climb as a restart makes it, from no plugs but the locked ones.
+    letter_table climb_afresh(std::span<const letter_table> scramblers,
+                              std::span<const std::uint8_t> cipher, letter_table board,
+                              std::uint32_t locked, int& best_score)
+    {
+        scramblers_ = scramblers;
+        cipher_ = cipher;
+        plain_.resize(cipher.size());
+        for (int a = 0; a < 26; ++a)
+            if (!(locked >> a & 1u))
+                unplug_letter(board, a);
+        first_ = 0;
+        best_score = stages(board, locked, true);
+        return board;
+    }
+
 private:
     int evaluate(int order, const letter_table& board)
     {
@@ -469,6 +485,10 @@ TEST(ClimbTest, SameAsTheClimbOnWholeDecipherments)
         letter_table board = chosen.climb(scramblers, cipher, start, locked, got);
         ASSERT_EQ(board, want) << "case " << k << ", " << cipher.size() << " letters";
         ASSERT_EQ(got, expected) << "case " << k << ", " << cipher.size() << " letters";
+        board = chosen.climb_afresh(scramblers, cipher, start, locked, got);
+        ASSERT_EQ(board, reference.climb_afresh(scramblers, cipher, start, locked, expected))
+            << "case " << k << " afresh";
+        ASSERT_EQ(got, expected) << "case " << k << " afresh";
     }
     // A message too long for counts of 16 bits, on wrong wheels, where each stage of the
     // climb and of its restart leaves its mark on the board it ends on.

@@ -59,6 +59,12 @@ public:
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
 
+    // One climb as a restart of climb makes it, from board with no plugs but the locked ones,
+    // and no restarts after it: for a start that the board given would not better.
+    letter_table climb_afresh(std::span<const letter_table> scramblers,
+                              std::span<const std::uint8_t> cipher, letter_table board,
+                              std::uint32_t locked, int& best_score);
+
     // A board that no single move improves may still be a pair or two from a better one:
     // climbs board on runs of four letters, then from each board one move away from the board
     // reached, and moves to the best board reached while it scores higher on runs of four (a
