@@ -42,8 +42,9 @@ struct second_pass_split {
 };
 [[nodiscard]] second_pass_split second_pass_of(std::uint64_t states, std::uint64_t space_states,
                                                std::size_t letters);
-// What a climb afresh costs: a first climb over this.
-constexpr std::uint64_t afresh_per_climb = 5;
+// What a climb afresh costs: a kept state's climb over this (on wrong states, 4.5 at 150
+// letters and 3.6 at 250).
+constexpr std::uint64_t afresh_per_climb = 4;
 // How many of the states climbed once the second pass climbs again, from the best of them,
 // with many restarts; fewer in a unit whose every state climbs (whole), as those climbs
 // restart once more.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -47,6 +48,23 @@ constexpr int letter_score_scale = 10;
 // build/climb_bench TEXT --count=600 --length=100 --garble=2 --restarts=2 --seed=S), the climb
 // finds 383, 376 and 364 boards of 600 for seeds 5 to 7 against 370, 362 and 356 without.
 constexpr std::uint8_t rare_triple_score = 60;
+
+// A quick restart's first stage ends on a board that the triples stage mostly cannot climb from
+// to the true one: it reaches the true board on about one in twenty of a message of 60 letters,
+// and the more often the better that board reads on triples. So a restart goes on to the
+// triples stage only when its first stage's board scores on them (rare triples as somewhat
+// less rare) at least gate_base + gate_slope / sqrt(t) a triple, for t the message's triples:
+// what some 60% of restarts on wrong wheels fall below (the gettext catalogues' German and
+// English alike, 2% garbled, 60 to 250 letters: build/climb_bench TEXT --count=400 --length=L
+// --garble=2 --quick --restarts=6 --wrong), while about 85% of the restarts that find the board
+// pass it. The stage is some two thirds of a restart's cost, so a climb restarts some 1.6 times
+// as often in the same time and finds more: from no plugs (build/climb_bench TEXT --count=1200
+// --length=L --garble=2 --quick --restarts=R --seed=S, ten gated restarts against six), 287
+// and 282 boards against 265 and 257 at 60 letters (seeds 31 and 32), 680 against 639 at 80,
+// 965 against 925 at 100 and in English 814 against 741 at 100 (seed 33), at about the same
+// time on wrong wheels.
+constexpr double gate_base = 77.8;
+constexpr double gate_slope = 276;
 
 // A widening climbs from each of the board's neighbours, which at 100 letters costs some tens of
 // milliseconds a pass and grows with the square of the length: it is for the few boards that
@@ -554,7 +572,7 @@ std::int64_t plugboard_climber::hill(letter_table& board, std::uint32_t locked, 
     }
 }
 
-int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool restart)
+int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool restart, bool gated)
 {
     bool steepest = moves_ == style::steepest;
     if (restart)
@@ -571,6 +589,8 @@ int plugboard_climber::stages(letter_table& board, std::uint32_t locked, bool re
     // at 100 letters six find 166 against 158 with four; at 60 letters four 44 against 39; in
     // English at 100 letters six 138 against 135. From a board near the true one with few
     // restarts the pairs help, so a steepest climb keeps them.
+    if (gated && take<3>(board) < gate_)
+        return taken_score();
     if (steepest)
         hill<2>(board, locked, true);
     hill<3>(board, locked, steepest);
@@ -589,6 +609,12 @@ void plugboard_climber::prepare(std::span<const letter_table> scramblers,
     cipher_ = cipher;
     std::size_t n = cipher.size();
     words_ = n / 64 + 1;
+    if (n > 2) {
+        auto triples = static_cast<double>(n - 2);
+        gate_ = static_cast<std::int64_t>((gate_base + gate_slope / std::sqrt(triples)) * triples);
+    } else {
+        gate_ = 0;
+    }
     if (plain_.size() < n + padding)
         for (auto* v : {&plain_, &after_, &windows_, &trials_[0], &trials_[1]})
             v->resize(n + padding);
@@ -664,7 +690,7 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
         // two of them from one board need not end on one.
         if (moves_ == style::quick)
             first_letter_ = static_cast<int>(random.next(26));
-        if (int s = stages(trial, locked, true); s > best_score) {
+        if (int s = stages(trial, locked, true, moves_ == style::quick); s > best_score) {
             best_score = s;
             board = trial;
         }

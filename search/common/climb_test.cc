@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -296,7 +297,7 @@ public:
             }
             if (!steepest_)
                 first_ = next(26);
-            if (int s = stages(trial, locked, true); s > best_score) {
+            if (int s = stages(trial, locked, true, !steepest_); s > best_score) {
                 best_score = s;
                 board = trial;
             }
@@ -401,9 +402,15 @@ private:
         }
     }
 
-    int stages(letter_table& board, std::uint32_t locked, bool restart)
+    int stages(letter_table& board, std::uint32_t locked, bool restart, bool gated = false)
     {
         hill(restart ? 1 : 0, board, locked);
+        // A quick restart whose first stage reads worse on triples than 77.8 + 276 / sqrt(t) a
+        // triple, for t triples, stops there.
+        if (double t = static_cast<double>(cipher_.size()) - 2;
+            gated && t > 0 &&
+            evaluate(3, board) < static_cast<std::int64_t>((77.8 + 276 / std::sqrt(t)) * t))
+            return evaluate(4, board);
         if (steepest_)
             hill(2, board, locked);
         hill(3, board, locked);

@@ -53,8 +53,9 @@ public:
     // of coincidence, then (steepest only) on letter pairs, then on triples (rare ones scored as
     // somewhat less rare); while the score stays below what real text reaches, it climbs again from
     // a board with no plugs but the locked ones, then from the best board shaken hard, the first
-    // stage on the index of coincidence and the letters' frequencies together. The same arguments
-    // give the same result.
+    // stage on the index of coincidence and the letters' frequencies together (in a quick climb,
+    // such a restart whose first stage ends on a board that reads worse on triples than most
+    // restarts on wrong wheels do goes no further). The same arguments give the same result.
     letter_table climb(std::span<const letter_table> scramblers,
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score);
@@ -89,8 +90,9 @@ private:
     static constexpr std::int64_t bounced = std::numeric_limits<std::int64_t>::min();
     // The hills in turn, the first on the index of coincidence, with the letters' frequencies
     // on a restart, the one on letter pairs in a steepest climb alone; the trigram score
-    // reached.
-    int stages(letter_table& board, std::uint32_t locked, bool restart);
+    // reached. A gated restart goes no further than the first stage when the board it reaches
+    // scores below gate_ on triples.
+    int stages(letter_table& board, std::uint32_t locked, bool restart, bool gated = false);
     // The model's trigram score of the board taken last (a climb ends on the board it takes).
     [[nodiscard]] int taken_score() const;
     // Takes the buffers and the counts of a message's climb.
@@ -112,7 +114,8 @@ private:
     const language_model* model_;
     int restarts_;
     style moves_;
-    int first_letter_ = 0;  // where a quick climb's rounds of pairs begin
+    int first_letter_ = 0;   // where a quick climb's rounds of pairs begin
+    std::int64_t gate_ = 0;  // the triples' score (rare ones as somewhat less rare) of the gate
     std::span<const letter_table> scramblers_;
     std::span<const std::uint8_t> cipher_;
     // A trial changes the letter of a key press only where the press's ciphertext letter or
