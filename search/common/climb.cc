@@ -654,6 +654,14 @@ void free_from_locked(letter_table& board, std::uint32_t locked)
         if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
             board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
 }
+
+// Unplugs every letter that is not locked.
+void unplug_free(letter_table& board, std::uint32_t locked)
+{
+    for (int a = 0; a < 26; ++a)
+        if (!(locked >> a & 1u))
+            unplug_letter(board, a);
+}
 }  // namespace
 
 letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
@@ -672,9 +680,7 @@ letter_table plugboard_climber::climb(std::span<const letter_table> scramblers,
         // after it has lost and gained many pairs at random.
         letter_table trial = board;
         if (r == 0) {
-            for (int a = 0; a < 26; ++a)
-                if (!(locked >> a & 1u))
-                    unplug_letter(trial, a);
+            unplug_free(trial, locked);
         } else {
             for (int k = 0; k < shake_moves; ++k) {
                 int a = static_cast<int>(random.next(26)), b = static_cast<int>(random.next(26));
@@ -705,9 +711,7 @@ letter_table plugboard_climber::climb_afresh(std::span<const letter_table> scram
 {
     prepare(scramblers, cipher);
     free_from_locked(board, locked);
-    for (int a = 0; a < 26; ++a)
-        if (!(locked >> a & 1u))
-            unplug_letter(board, a);
+    unplug_free(board, locked);
     first_letter_ = 0;
     best_score = stages(board, locked, true);
     return board;

@@ -262,9 +262,7 @@ public:
                        std::span<const std::uint8_t> cipher, letter_table board,
                        std::uint32_t locked, int& best_score)
     {
-        scramblers_ = scramblers;
-        cipher_ = cipher;
-        plain_.resize(cipher.size());
+        take(scramblers, cipher);
         for (int i = 0; i < 26; ++i)
             if (!(locked >> i & 1u) && (locked >> board[static_cast<std::size_t>(i)] & 1u))
                 board[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
@@ -283,9 +281,7 @@ public:
         for (int r = 0; r < restarts_ && best_score < goal; ++r) {
             letter_table trial = board;
             if (r == 0)
-                for (int a = 0; a < 26; ++a)
-                    if (!(locked >> a & 1u))
-                        unplug_letter(trial, a);
+                unplug_free(trial, locked);
             for (int k = 0; r > 0 && k < 20; ++k) {
                 int a = next(26), b = next(26);
                 if (a == b || (locked >> a & 1u) || (locked >> b & 1u))
@@ -310,18 +306,28 @@ public:
                               std::span<const std::uint8_t> cipher, letter_table board,
                               std::uint32_t locked, int& best_score)
     {
-        scramblers_ = scramblers;
-        cipher_ = cipher;
-        plain_.resize(cipher.size());
-        for (int a = 0; a < 26; ++a)
-            if (!(locked >> a & 1u))
-                unplug_letter(board, a);
+        take(scramblers, cipher);
+        unplug_free(board, locked);
         first_ = 0;
         best_score = stages(board, locked, true);
         return board;
     }
 
 private:
+    void take(std::span<const letter_table> scramblers, std::span<const std::uint8_t> cipher)
+    {
+        scramblers_ = scramblers;
+        cipher_ = cipher;
+        plain_.resize(cipher.size());
+    }
+
+    static void unplug_free(letter_table& board, std::uint32_t locked)
+    {
+        for (int a = 0; a < 26; ++a)
+            if (!(locked >> a & 1u))
+                unplug_letter(board, a);
+    }
+
     int evaluate(int order, const letter_table& board)
     {
         plugboard_climber::decipher(scramblers_, cipher_, board, plain_);
