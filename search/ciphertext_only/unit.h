@@ -31,20 +31,21 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
 }
 
 // How many of a unit's states the first pass hands to the second: kept, its best, climb from
-// their first-pass boards with restarts; afresh, those ranked next, climb once from no plugs.
-// The kept are a share of the states, and more where the whole space is small enough to climb
-// in seconds (space_states, the states of every unit; 0 when the space is larger), the more the
-// shorter the message; where that is not every state of the unit, the climbs of the last of
-// them pay for climbs afresh of as many of the rest as they can.
+// their first-pass boards with restarts; light, those ranked next, climb from theirs with two
+// restarts. The kept are a share of the states, and more where the whole space is small enough
+// to climb in seconds (space_states, the states of every unit; 0 when the space is larger), the
+// more the shorter the message; where that is not every state of the unit, the climbs of the
+// last of them pay for light climbs of as many of the rest as they can.
 struct second_pass_split {
     std::size_t kept;
-    std::size_t afresh;
+    std::size_t light;
 };
 [[nodiscard]] second_pass_split second_pass_of(std::uint64_t states, std::uint64_t space_states,
                                                std::size_t letters);
-// What a climb afresh costs: a kept state's climb over this (on wrong states, 4.5 at 150
-// letters and 3.6 at 250).
-constexpr std::uint64_t afresh_per_climb = 4;
+// How many light climbs a kept state's climb pays for (see second_pass_of), and how many cost
+// what it costs (on wrong states at 150 letters: 1.05 ms with six restarts, 0.52 ms with two).
+constexpr std::uint64_t light_per_climb = 3;
+constexpr std::uint64_t light_per_climb_cost = 2;
 // How many of the states climbed once the second pass climbs again, from the best of them,
 // with many restarts; fewer in a unit whose every state climbs (whole), as those climbs
 // restart once more.
@@ -66,14 +67,14 @@ constexpr std::uint64_t lead_cost = 27;
 
 // What one thread works with: its count table, the best states it has ranked, its climbers
 // (one for the first climb of every kept state, one for it in a unit whose every state climbs,
-// one that restarts two hundred times for the leading states, one for each tier of the states
-// ranked next in such a unit, one that restarts many times for the best of the others) and the
-// wheels' pairings of the state it climbs.
+// one that restarts hundreds of times for the leading states, one for each tier of the states
+// ranked next in such a unit, one that restarts many times for the best of the others, one for
+// the light climbs) and the wheels' pairings of the state it climbs.
 struct unit_worker {
     explicit unit_worker(const language_model& model);
     count_table table;
     std::vector<candidate> heap;  // worst on top
-    plugboard_climber climber, whole_climber, lead_climber, polish_climber;
+    plugboard_climber climber, whole_climber, lead_climber, polish_climber, light_climber;
     std::vector<plugboard_climber> tier_climbers;
     std::vector<letter_table> scramblers;
 };
@@ -127,8 +128,8 @@ public:
     [[nodiscard]] std::size_t keep() const { return keep_; }
     // Whether that is every state.
     [[nodiscard]] bool whole() const { return keep_ >= states_; }
-    // How many the first pass hands to the second: those and the ones that climb afresh.
-    [[nodiscard]] std::size_t climbed() const { return keep_ + afresh_; }
+    // How many the first pass hands to the second: those and the ones that climb light.
+    [[nodiscard]] std::size_t climbed() const { return keep_ + light_; }
     // The climber of the first climb in the second pass of the kept state that the first pass
     // ranks at rank (0 its best): more restarts the better it ranks (see leaders_of and
     // tier_cost); climber_of(w) is that of the states ranked past them.
@@ -143,7 +144,7 @@ public:
     [[nodiscard]] scored_key climb(unit_worker& w, std::uint32_t state,
                                    plugboard_climber& climber) const;
     // The second pass on the state that the first pass ranks at rank: climbed as above with
-    // climber_of(w, rank) when among the kept, else once afresh.
+    // climber_of(w, rank) when among the kept, else with the light climber.
     [[nodiscard]] scored_key climb_ranked(unit_worker& w, std::uint32_t state,
                                           std::size_t rank) const;
     // A state climbed again from a board it reached.
@@ -183,7 +184,7 @@ private:
     std::vector<letter_table> pairing_;  // [(l * 26 + m) * 26 + r]
     std::uint32_t states_ = 0;
     std::size_t keep_ = 0;
-    std::size_t afresh_ = 0;
+    std::size_t light_ = 0;
 };
 // Where a key starts in a set's space: its unit, and its state among the unit's states (the
 // one whose key presses give the key's wheel pairings); nothing when the key is not in the
