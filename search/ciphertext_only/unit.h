@@ -39,6 +39,9 @@ constexpr bool ranks_before(const candidate& a, const candidate& b)
 struct second_pass_split {
     std::size_t kept;
     std::size_t light;
+    // What those climbs are worth in kept states' climbs: the kept states before the last of
+    // them gave way to light climbs. The leading states are counted from it.
+    std::size_t worth;
 };
 [[nodiscard]] second_pass_split second_pass_of(std::uint64_t states, std::uint64_t space_states,
                                                std::size_t letters);
@@ -55,9 +58,10 @@ constexpr std::uint64_t light_per_climb_cost = 2;
 constexpr std::uint64_t polish_cost = 8;
 // The same for a leading state's climb, which restarts some three times as often.
 constexpr std::uint64_t lead_cost = 27;
-// How many of the kept states, the first pass's best, climb with many restarts from the start:
-// up to 16, fewer in a unit of few states, and never more than are kept.
-[[nodiscard]] std::size_t leaders_of(std::size_t kept);
+// How many of the kept states, the first pass's best, climb with many restarts from the start,
+// for climbs worth that many kept states' climbs: up to 16, fewer in a unit of few states, and
+// never more than are kept.
+[[nodiscard]] std::size_t leaders_of(std::size_t worth);
 // In a unit whose every state climbs, for a message of fewer than 100 letters, the states
 // that the first pass ranks next after the leading ones climb with more restarts than the
 // rest, the more the better they rank: what those climbs cost beyond first climbs of the
@@ -128,6 +132,8 @@ public:
     [[nodiscard]] std::size_t keep() const { return keep_; }
     // Whether that is every state.
     [[nodiscard]] bool whole() const { return keep_ >= states_; }
+    // What its climbs are worth in kept states' climbs (see second_pass_split).
+    [[nodiscard]] std::size_t worth() const { return worth_; }
     // How many the first pass hands to the second: those and the ones that climb light.
     [[nodiscard]] std::size_t climbed() const { return keep_ + light_; }
     // The climber of the first climb in the second pass of the kept state that the first pass
@@ -185,6 +191,7 @@ private:
     std::uint32_t states_ = 0;
     std::size_t keep_ = 0;
     std::size_t light_ = 0;
+    std::size_t worth_ = 0;
 };
 // Where a key starts in a set's space: its unit, and its state among the unit's states (the
 // one whose key presses give the key's wheel pairings); nothing when the key is not in the
