@@ -104,7 +104,7 @@ void diagnose(unit_set& units, const machine& key, const std::string& cipher_tex
         if (scores[s] > first.score)
             ++rank;
     scored_key polished = unit.climb_from(w, place->state, first.key.plugboard, w.polish_climber);
-    scored_key lead = unit.climb(w, place->state, w.lead_climber);
+    scored_key lead = unit.climb(w, place->state, w.first.lead_climber);
     scored_key truth = unit.climb_from(w, place->state, key.plugboard, w.polish_climber);
     unit.scramblers_of(w, place->state);
     int widened = 0;

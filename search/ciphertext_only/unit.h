@@ -45,6 +45,11 @@ struct second_pass_split {
 };
 [[nodiscard]] second_pass_split second_pass_of(std::uint64_t states, std::uint64_t space_states,
                                                std::size_t letters);
+// How many times as often the second pass's climbs restart, in all, in a space of space_states
+// start states (0 when the space is not small) for a message of the given letters, as in the
+// search of known wheels and rings: more where the space is smaller than that search climbs
+// and the message shorter than 150 letters, up to 32 times (see unit_set::restart_scale).
+[[nodiscard]] int restart_scale_of(std::uint64_t space_states, std::size_t letters);
 // How many light climbs a kept state's climb pays for (see second_pass_of), and how many cost
 // what it costs (on wrong states at 150 letters: 1.05 ms with six restarts, 0.52 ms with two).
 constexpr std::uint64_t light_per_climb = 3;
@@ -69,17 +74,29 @@ constexpr std::uint64_t lead_cost = 27;
 // the given letters.
 [[nodiscard]] std::uint64_t tier_cost(std::size_t kept, bool whole, std::size_t letters);
 
+// The climbers of the second pass's first climb of a kept state by its rank (see
+// search_unit::climber_of): one for the states past the tiers, one for every state of a unit
+// that climbs whole, one that restarts hundreds of times for the leading states and one for
+// each tier of the states ranked next in such a unit; each restarting scale times as often as
+// it does in the search of known wheels and rings.
+struct rank_climbers {
+    rank_climbers(const language_model& model, int scale);
+    plugboard_climber climber, whole_climber, lead_climber;
+    std::vector<plugboard_climber> tier_climbers;
+};
+
 // What one thread works with: its count table, the best states it has ranked, its climbers
-// (one for the first climb of every kept state, one for it in a unit whose every state climbs,
-// one that restarts hundreds of times for the leading states, one for each tier of the states
-// ranked next in such a unit, one that restarts many times for the best of the others, one for
+// (those of the first climbs, by rank; in a space that restarts more often, those of the
+// deeper climbs, by rank, restarting scale - 1 times as often as the first: see
+// unit_set::restart_scale; one that restarts many times for the best of the others, one for
 // the light climbs) and the wheels' pairings of the state it climbs.
 struct unit_worker {
-    explicit unit_worker(const language_model& model);
+    explicit unit_worker(const language_model& model, int scale = 1);
     count_table table;
     std::vector<candidate> heap;  // worst on top
-    plugboard_climber climber, whole_climber, lead_climber, polish_climber, light_climber;
-    std::vector<plugboard_climber> tier_climbers;
+    rank_climbers first;
+    std::optional<rank_climbers> deeper;
+    plugboard_climber polish_climber, light_climber;
     std::vector<letter_table> scramblers;
 };
 
@@ -106,6 +123,12 @@ public:
     [[nodiscard]] int shaken() const { return shaken_; }
     // The states of every unit when the space is small, else 0.
     [[nodiscard]] std::uint64_t small_space_states() const { return small_states_; }
+    // How many times as often the climbs of the second pass restart, in all, as in the search
+    // of known wheels and rings: more in a space of fewer states than that one climbs, for a
+    // message short enough to need them (see the source). The first climbs restart as there;
+    // where none of a unit reads as real text, its states climb again from their boards,
+    // restarting scale - 1 times as often.
+    [[nodiscard]] int restart_scale() const { return restart_scale_; }
 
 private:
     [[nodiscard]] mr_plan make_plan(const wheel_order& order) const;
@@ -116,6 +139,7 @@ private:
     std::vector<slot_entry> greek_, left_;
     int shaken_ = 0;
     std::uint64_t small_states_ = 0;
+    int restart_scale_ = 1;
     std::shared_ptr<const mr_plan> plan_;
     std::pair<int, int> plan_pair_{-1, -1};
     mutable std::map<std::pair<int, int>, std::uint64_t> entries_of_pair_;
@@ -138,9 +162,10 @@ public:
     [[nodiscard]] std::size_t climbed() const { return keep_ + light_; }
     // The climber of the first climb in the second pass of the kept state that the first pass
     // ranks at rank (0 its best): more restarts the better it ranks (see leaders_of and
-    // tier_cost); climber_of(w) is that of the states ranked past them.
-    [[nodiscard]] plugboard_climber& climber_of(unit_worker& w,
-                                                std::size_t rank = kept_past_tiers) const;
+    // tier_cost); climber_of(w) is that of the states ranked past them. Of the deeper climbs
+    // with deeper (w.deeper must be there).
+    [[nodiscard]] plugboard_climber& climber_of(unit_worker& w, std::size_t rank = kept_past_tiers,
+                                                bool deeper = false) const;
     static constexpr std::size_t kept_past_tiers = std::numeric_limits<std::size_t>::max();
 
     // The first pass on a state: the count table and the climbs on it; returns the score on

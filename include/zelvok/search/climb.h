@@ -44,6 +44,8 @@ public:
     // stays below what real text reaches.
     explicit plugboard_climber(const language_model& model, int restarts = 3,
                                style moves = style::steepest);
+    // How many times it climbs again at most.
+    [[nodiscard]] int restarts() const { return restarts_; }
 
     // The best plugboard found from board, and its trigram score in best_score. scramblers[i]
     // is the wheels' pairing at key press i, cipher[i] its ciphertext letter (0..25); bit i of
