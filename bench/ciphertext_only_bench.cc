@@ -2,12 +2,14 @@
 // random keys: found or not, time, states per second, and the first-pass rank of the true
 // state.
 //
-//   ciphertext_only_bench TEXT [--case=rings|order] [--count=N] [--seed=S] [--jobs=N]
+//   ciphertext_only_bench TEXT [--case=rings|three|order] [--count=N] [--seed=S] [--jobs=N]
 //                              [--min=150] [--max=300] [--ranks] [--from=K] [--garble=PERCENT]
 //                              [--language=de|en] [--diagnose | --diagnose-only | --tiers]
 //
 // TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
 // each gap between words). --case=rings searches windows and plugs (wheels and rings known);
+// --case=three does so for keys of the three-rotor machine's setting (b with Beta or c with
+// Gamma, at window A with ring 01), the greek window given: 17,576 start states;
 // --case=order also the rings (reflector, greek rotor and rotor order known). --from=K makes
 // the same messages but searches from the K-th on, to share a long run between sittings.
 // --garble replaces that share of the ciphertext's letters by others, as a garbled reception
@@ -128,7 +130,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(
             stderr,
-            "usage: %s TEXT [--case=rings|order] [--count=N] [--seed=S] "
+            "usage: %s TEXT [--case=rings|three|order] [--count=N] [--seed=S] "
             "[--jobs=N] [--min=N] [--max=N] [--ranks [--rank-only]] "
             "[--key=KEY --cipher=TEXT] [--diagnose | --diagnose-only | --tiers] [--from=K] "
             "[--garble=PERCENT] [--language=de|en]\n",
@@ -176,6 +178,13 @@ int main(int argc, char** argv)
             // Every other message starts with a window on a notch: the middle rotor's (a double
             // step at once) or the right rotor's.
             bench::random_wheels(key, random, k % 2 == 1, k % 4 == 1);
+            if (mode == "three") {
+                // The three-rotor machine's setting: b with Beta or c with Gamma at A, ring 01.
+                key.slot[1] =
+                    static_cast<std::uint8_t>(first_greek + key.slot[0] - first_reflector);
+                key.ring[1] = 0;
+                key.position[1] = 0;
+            }
             std::vector<int> letters_left(26);
             for (int i = 0; i < 26; ++i)
                 letters_left[static_cast<std::size_t>(i)] = i;
@@ -204,9 +213,12 @@ int main(int argc, char** argv)
         space.wheel_orders = {key.slot};
         for (int s = 0; s < 4; ++s) {
             space.rings[static_cast<std::size_t>(s)] =
-                mode == "rings" ? 1u << key.ring[static_cast<std::size_t>(s + 1)] : (1u << 26) - 1;
+                mode == "rings" || mode == "three" ? 1u << key.ring[static_cast<std::size_t>(s + 1)]
+                                                   : (1u << 26) - 1;
             space.windows[static_cast<std::size_t>(s)] = (1u << 26) - 1;
         }
+        if (mode == "three")
+            space.windows[0] = 1u;
         if (k + 1 < from) {
             std::fprintf(stderr, "%d\t%zu\t%s\tnot searched\n", k + 1, cipher.size(),
                          format(key).c_str());
