@@ -14,9 +14,14 @@ its climb may still plug the six letters that the key leaves unplugged, so this 
 key's score or that of a neighbour that scores higher): above "score", the search missed a
 better key; below it, the score ranks a wrong key first.
 
+With --three-rotor, each message is enciphered again under its key in the three-rotor machine's
+setting (reflector b with Beta or c with Gamma, at window A with ring 01; the rotors, their
+rings and windows and the plugs as they were) and garbled at the same letters by the same
+shifts, and searched with its greek window given: a space of 17,576 start states.
+
 usage: bench/traffic_search.py BUILD_DIR [--engine ciphertext|crib] [--language de|en]
-           [--lengths 60,80] [--crib-length 14] [--no-at] [--rings-unknown] [--jobs N]
-           [--limit N] [--timeout S] [--only NAME,NAME] [--outputs FILE]
+           [--lengths 60,80] [--crib-length 14] [--no-at] [--rings-unknown] [--three-rotor]
+           [--jobs N] [--limit N] [--timeout S] [--only NAME,NAME] [--outputs FILE]
 """
 import argparse
 import os
@@ -48,11 +53,29 @@ def zelvok(build, key, text):
     return r.stdout.strip()
 
 
+def three_rotor(build, m):
+    """The message under its key in the three-rotor machine's setting, garbled as it was."""
+    words = m["key"].split()
+    words[1] = {"b": "Beta", "c": "Gamma"}[words[0]]
+    words[5] = "01"
+    words[9] = "A" + words[9][1:]
+    key = " ".join(words)
+    sent = zelvok(build, m["key"], m["plain"])
+    again = zelvok(build, key, m["plain"])
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    received = "".join(
+        letters[(letters.index(a) + letters.index(r) - letters.index(c)) % 26]
+        for a, r, c in zip(again, m["received"], sent))
+    return dict(m, key=key, received=received)
+
+
 def search_arguments(args, m):
     words = m["key"].split()
     command = [os.path.join(args.build, "zelvok-search"), "--quiet", "--jobs=%d" % args.jobs,
                "--language=" + args.language, "--reflector=" + words[0], "--greek=" + words[1],
                "--rotors=" + " ".join(words[2:5])]
+    if args.three_rotor:
+        command.append("--windows=A???")
     if not args.rings_unknown:
         command.append("--rings=" + " ".join(str(int(r)) for r in words[5:9]))
     if args.engine == "crib":
@@ -119,6 +142,8 @@ def main():
     parser.add_argument("--crib-length", type=int, default=14, help="letters of the crib, 1 to 14")
     parser.add_argument("--no-at", action="store_true", help="the crib's offset is not given")
     parser.add_argument("--rings-unknown", action="store_true", help="the rings are searched too")
+    parser.add_argument("--three-rotor", action="store_true",
+                        help="the three-rotor machine's setting, the greek window given")
     parser.add_argument("--jobs", type=int, default=8, help="zelvok-search's threads")
     parser.add_argument("--limit", type=int, help="at most N messages of each length")
     parser.add_argument("--timeout", type=float, help="seconds before a search counts as a miss")
@@ -144,6 +169,8 @@ def main():
         messages = kept
     if not messages:
         sys.exit("traffic_search.py: no message matches")
+    if args.three_rotor:
+        messages = [three_rotor(args.build, m) for m in messages]
 
     print("| message | letters | notch | garbled | found | status | seconds | right | score | "
           "key given |")
