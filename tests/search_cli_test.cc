@@ -606,6 +606,28 @@ TEST(SearchCli, WithoutACribAShortMessageIsClimbedWhereTheFirstPassRanksItLow)
     EXPECT_EQ(keys[0].plain.substr(0, 31), "MINENFELDXVORXDERXFLUSSMUENDUNG");
 }
 
+TEST(SearchCli, WithoutACribASmallSpaceClimbsDeeperWhenNothingReadsAsRealText)
+{
+    // 60 letters, the greek and left windows given: 676 start states, whose first climbs miss
+    // the board (nothing reads as real text after them, and the run ended there with status 2);
+    // climbing every state again with 31 times their restarts finds it.
+    const std::string cipher = "LINMYMRKTTXDRBJUTZSFNGVCSDALRMSWWQNLUQMJYQTEOEUFHTORZZKXFPHO";
+    scratch_dir dir;
+    program_run run{{"zelvok-search", "--quiet", "--jobs=4", "--reflector=b", "--greek=Beta",
+                     "--rotors=I III V", "--rings=8 22 4 25", "--windows=QE??"},
+                    cipher,
+                    "",
+                    "",
+                    dir.path()};
+    program_result r = run_program(run, ZELVOK_SEARCH_BIN);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.status, 0);
+    auto keys = lines_of(r.out);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0].key, "b Beta I III V 08 22 04 25 QEIH AU BG EM FH KR LT NW OX PS VY");
+    EXPECT_EQ(keys[0].plain.substr(0, 23), "XNICHTXDIRTKTXANGEGEBEN");
+}
+
 TEST(SearchCli, EachDeciphermentIsPrintedOnce)
 {
     // Settings that differ only where the message cannot tell (a left and middle window of
