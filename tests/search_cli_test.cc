@@ -590,14 +590,9 @@ TEST(SearchCli, WithoutACribAShortMessageIsClimbedWhereTheFirstPassRanksItLow)
     const std::string cipher =
         "EGBRDRSKGZAVTYBGOGHYARILATAEKFBYRXMFZZISSWVUBELLBTTRMWJCKSOTYJUIAYAG"
         "TNKDVPERYPDOHIKFIAITGZNCQDVTWPLZ";
-    scratch_dir dir;
-    program_run run{{"zelvok-search", "--quiet", "--jobs=4", "--reflector=c", "--greek=Gamma",
-                     "--rotors=V VII II", "--rings=3 11 20 8", "--windows=KE??"},
-                    cipher,
-                    "",
-                    "",
-                    dir.path()};
-    program_result r = run_program(run, ZELVOK_SEARCH_BIN);
+    program_result r = search({"--jobs=4", "--reflector=c", "--greek=Gamma", "--rotors=V VII II",
+                               "--rings=3 11 20 8", "--windows=KE??"},
+                              cipher);
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.status, 0);
     auto keys = lines_of(r.out);
@@ -612,14 +607,9 @@ TEST(SearchCli, WithoutACribASmallSpaceClimbsDeeperWhenNothingReadsAsRealText)
     // the board (nothing reads as real text after them, and the run ended there with status 2);
     // climbing every state again with 31 times their restarts finds it.
     const std::string cipher = "LINMYMRKTTXDRBJUTZSFNGVCSDALRMSWWQNLUQMJYQTEOEUFHTORZZKXFPHO";
-    scratch_dir dir;
-    program_run run{{"zelvok-search", "--quiet", "--jobs=4", "--reflector=b", "--greek=Beta",
-                     "--rotors=I III V", "--rings=8 22 4 25", "--windows=QE??"},
-                    cipher,
-                    "",
-                    "",
-                    dir.path()};
-    program_result r = run_program(run, ZELVOK_SEARCH_BIN);
+    program_result r = search({"--jobs=4", "--reflector=b", "--greek=Beta", "--rotors=I III V",
+                               "--rings=8 22 4 25", "--windows=QE??"},
+                              cipher);
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.status, 0);
     auto keys = lines_of(r.out);
