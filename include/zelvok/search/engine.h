@@ -51,7 +51,9 @@ public:
     // Searches units [first, last) on the given number of threads and offers the keys found
     // to best(); returns the first unit not done: last, or an earlier one when stop was set.
     // unit_done(next) is called after each unit whose keys are in best() (for a checkpoint),
-    // from the thread that called run. progress.done grows with the states tested.
+    // from the thread that called run. progress.done grows with the states tested. The search
+    // from the ciphertext alone, when best() keeps one key, ends once that key reads as real
+    // text: the units left count as done (unit_done(last), and last returned).
     virtual std::uint64_t run(std::uint64_t first, std::uint64_t last, int threads,
                               const std::atomic<bool>& stop, search_progress& progress,
                               const std::function<void(std::uint64_t next)>& unit_done) = 0;
