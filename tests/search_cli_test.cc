@@ -582,6 +582,20 @@ TEST(SearchCli, WithoutACribFindsTheHistoricalKey)
     EXPECT_EQ(decipher(keys[0].key, uboat_cipher), keys[0].plain);
 }
 
+// A search from the ciphertext alone that ends with status 0 and prints key first, its
+// decipherment beginning with plain.
+void expect_first_key(const std::vector<std::string>& args, const std::string& cipher,
+                      const std::string& key, const std::string& plain)
+{
+    program_result r = search(args, cipher);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.status, 0);
+    auto keys = lines_of(r.out);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0].key, key);
+    EXPECT_EQ(keys[0].plain.substr(0, plain.size()), plain);
+}
+
 TEST(SearchCli, WithoutACribAShortMessageIsClimbedWhereTheFirstPassRanksItLow)
 {
     // 100 letters: the first pass ranks the true state past the sixteen of the unit's 676 that
@@ -590,15 +604,10 @@ TEST(SearchCli, WithoutACribAShortMessageIsClimbedWhereTheFirstPassRanksItLow)
     const std::string cipher =
         "EGBRDRSKGZAVTYBGOGHYARILATAEKFBYRXMFZZISSWVUBELLBTTRMWJCKSOTYJUIAYAG"
         "TNKDVPERYPDOHIKFIAITGZNCQDVTWPLZ";
-    program_result r = search({"--jobs=4", "--reflector=c", "--greek=Gamma", "--rotors=V VII II",
-                               "--rings=3 11 20 8", "--windows=KE??"},
-                              cipher);
-    EXPECT_EQ(r.err, "");
-    ASSERT_EQ(r.status, 0);
-    auto keys = lines_of(r.out);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys[0].key, "c Gamma V VII II 03 11 20 08 KEZY AQ BW CL DO EF GT HX IV JN MS");
-    EXPECT_EQ(keys[0].plain.substr(0, 31), "MINENFELDXVORXDERXFLUSSMUENDUNG");
+    expect_first_key({"--jobs=4", "--reflector=c", "--greek=Gamma", "--rotors=V VII II",
+                      "--rings=3 11 20 8", "--windows=KE??"},
+                     cipher, "c Gamma V VII II 03 11 20 08 KEZY AQ BW CL DO EF GT HX IV JN MS",
+                     "MINENFELDXVORXDERXFLUSSMUENDUNG");
 }
 
 TEST(SearchCli, WithoutACribASmallSpaceClimbsDeeperWhenNothingReadsAsRealText)
@@ -607,15 +616,10 @@ TEST(SearchCli, WithoutACribASmallSpaceClimbsDeeperWhenNothingReadsAsRealText)
     // the board (nothing reads as real text after them, and the run ended there with status 2);
     // climbing every state again with 31 times their restarts finds it.
     const std::string cipher = "LINMYMRKTTXDRBJUTZSFNGVCSDALRMSWWQNLUQMJYQTEOEUFHTORZZKXFPHO";
-    program_result r = search({"--jobs=4", "--reflector=b", "--greek=Beta", "--rotors=I III V",
-                               "--rings=8 22 4 25", "--windows=QE??"},
-                              cipher);
-    EXPECT_EQ(r.err, "");
-    ASSERT_EQ(r.status, 0);
-    auto keys = lines_of(r.out);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys[0].key, "b Beta I III V 08 22 04 25 QEIH AU BG EM FH KR LT NW OX PS VY");
-    EXPECT_EQ(keys[0].plain.substr(0, 23), "XNICHTXDIRTKTXANGEGEBEN");
+    expect_first_key({"--jobs=4", "--reflector=b", "--greek=Beta", "--rotors=I III V",
+                      "--rings=8 22 4 25", "--windows=QE??"},
+                     cipher, "b Beta I III V 08 22 04 25 QEIH AU BG EM FH KR LT NW OX PS VY",
+                     "XNICHTXDIRTKTXANGEGEBEN");
 }
 
 TEST(SearchCli, EachDeciphermentIsPrintedOnce)
