@@ -55,6 +55,7 @@ public:
     explicit candidate_pool(std::size_t keep) : keep_(keep) {}
     void offer(const candidate& c)
     {
+        ++offered_;
         if (pool_.size() == keep_ && !ranks_before(c, pool_.front()))
             return;
         pool_.push_back(c);
@@ -65,9 +66,12 @@ public:
         }
     }
     std::vector<candidate>& items() { return pool_; }
+    // How many candidates were offered, kept or not.
+    [[nodiscard]] std::uint64_t offered() const { return offered_; }
 
 private:
     std::size_t keep_;
+    std::uint64_t offered_ = 0;
     std::vector<candidate> pool_;
 };
 }  // namespace zelvok::search::crib

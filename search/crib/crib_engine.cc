@@ -37,7 +37,7 @@ public:
     {
         share_estimate e;
         std::uint64_t states = this->states(first, last);
-        double rate = sample_rate(space_, first, last, threads);
+        crib_sample cost = sample_cost(space_, first, last, threads);
         char line[256];
         std::snprintf(line, sizeof line,
                       "%" PRIu64 " states: %zu crib offsets, %zu wheel orders, %zu x %zu x %zu x "
@@ -45,9 +45,14 @@ public:
                       states, space_.offsets.size(), space_.orders.size(), space_.greeks.size(),
                       space_.lefts.size(), space_.middles.size(), space_.rights.size());
         e.space = line;
-        std::snprintf(line, sizeof line, "%.3g states per second per thread", rate);
+        int used = std::snprintf(
+            line, sizeof line, "%.3g states per second per thread; %.3g in a million pass the crib",
+            cost.states_per_second, cost.passing * 1e6);
+        if (double each = cost.seconds_climbed + cost.seconds_settled; each > 0 && used > 0)
+            std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
+                          ", %.3g ms each to climb and settle", each * 1e3);
         e.rates = line;
-        e.thread_seconds = static_cast<double>(states) / rate;
+        e.thread_seconds = cost.thread_seconds;
         return e;
     }
 

@@ -137,33 +137,115 @@ bool search_crib(const crib_space& space, std::uint64_t first, std::uint64_t las
     return !stop;
 }
 
-double sample_rate(const crib_space& space, std::uint64_t first_unit, std::uint64_t last_unit,
-                   int jobs)
+crib_sample sample_cost(const crib_space& space, std::uint64_t first_unit, std::uint64_t last_unit,
+                        int jobs)
 {
     // Every thread takes blocks spread over the share until half a second has gone, so that
-    // the sample meets whatever else the processors are doing; the rate is per thread.
+    // the sample meets whatever else the processors are doing; the rate is per thread. Then
+    // every thread climbs and settles the best of the states that passed, as the run does,
+    // for a few tenths of a second more.
     using clock = std::chrono::steady_clock;
+    auto since = [](clock::time_point t) {
+        return std::chrono::duration<double>(clock::now() - t).count();
+    };
+    crib_sample cost;
     std::uint64_t first = first_unit * space.blocks_per_unit();
     std::uint64_t last = last_unit * space.blocks_per_unit();
     if (first == last)
-        return 1.0;
-    candidate_pool pool(budget_of(space).climbed);
+        return cost;
+    unit_budget budget = budget_of(space);
     std::mutex lock;
     std::vector<worker> workers;
     for (int t = 0; t < jobs; ++t)
         workers.emplace_back(space, lock);
+    // How many states of each unit were tested and how many passed, a thread each.
+    auto units = static_cast<std::size_t>(last_unit - first_unit);
+    std::vector<std::vector<std::uint64_t>> tested(static_cast<std::size_t>(jobs),
+                                                   std::vector<std::uint64_t>(units)),
+        passing = tested;
+    std::vector<candidate_pool> pools(static_cast<std::size_t>(jobs),
+                                      candidate_pool(budget.climbed));
     std::uint64_t step = std::max<std::uint64_t>(1, (last - first) / 997);
-    std::atomic<std::uint64_t> states{0};
     auto start = clock::now();
     in_threads(jobs, static_cast<std::uint64_t>(jobs), [&](int t, std::uint64_t) {
+        auto me = static_cast<std::size_t>(t);
         auto b = first + static_cast<std::uint64_t>(t) * step % (last - first);
-        while (std::chrono::duration<double>(clock::now() - start).count() < 0.5) {
-            workers[static_cast<std::size_t>(t)].run_block(b, pool);
-            states += space.states(b, b + 1);
+        do {
+            std::uint64_t before = pools[me].offered();
+            workers[me].run_block(b, pools[me]);
+            auto unit = static_cast<std::size_t>(b / space.blocks_per_unit() - first_unit);
+            tested[me][unit] += space.states(b, b + 1);
+            passing[me][unit] += pools[me].offered() - before;
             b = first + (b - first + step * static_cast<std::uint64_t>(jobs)) % (last - first);
-        }
+        } while (since(start) < 0.5);
     });
-    double seconds = std::chrono::duration<double>(clock::now() - start).count();
-    return static_cast<double>(states.load()) / seconds / jobs;
+    double seconds = since(start);
+    for (std::size_t t = 1; t < tested.size(); ++t)
+        for (std::size_t u = 0; u < units; ++u) {
+            tested[0][u] += tested[t][u];
+            passing[0][u] += passing[t][u];
+        }
+    std::uint64_t states = 0, passed_all = 0;
+    for (std::size_t u = 0; u < units; ++u) {
+        states += tested[0][u];
+        passed_all += passing[0][u];
+    }
+    if (states == 0)  // blocks of no state, as a crib longer than the message leaves
+        return cost;
+    cost.states_per_second = static_cast<double>(states) / seconds / jobs;
+    cost.passing = static_cast<double>(passed_all) / static_cast<double>(states);
+
+    std::vector<candidate> passed;
+    for (candidate_pool& p : pools)
+        passed.insert(passed.end(), p.items().begin(), p.items().end());
+    // In block order, a run of its own a thread, as the run takes them, so that a thread's
+    // candidates mostly share their rows.
+    std::sort(passed.begin(), passed.end(), earlier);
+    if (!passed.empty()) {
+        std::vector<double> climbed(static_cast<std::size_t>(jobs)), settled(climbed.size());
+        std::vector<std::uint64_t> taken(climbed.size());
+        start = clock::now();
+        in_threads(jobs, static_cast<std::uint64_t>(jobs), [&](int t, std::uint64_t) {
+            auto me = static_cast<std::size_t>(t);
+            std::size_t next = passed.size() * me / climbed.size();
+            do {
+                candidate c = passed[next++ % passed.size()];
+                auto begun = clock::now();
+                workers[me].rank(c);
+                auto ranked = clock::now();
+                (void)settle(space, c);
+                climbed[me] += std::chrono::duration<double>(ranked - begun).count();
+                settled[me] += since(ranked);
+                ++taken[me];
+            } while (since(start) < 0.3);
+        });
+        double n = 0;
+        for (std::size_t t = 0; t < taken.size(); ++t) {
+            cost.seconds_climbed += climbed[t];
+            cost.seconds_settled += settled[t];
+            n += static_cast<double>(taken[t]);
+        }
+        cost.seconds_climbed /= n;
+        cost.seconds_settled /= n;
+    }
+
+    // A unit climbs the best of its passing states and settles the best of those, each as
+    // many as its budget allows; a unit that the sample did not reach passes as many as the
+    // share does.
+    double climbs = 0, settles = 0;
+    for (std::size_t u = 0; u < units; ++u) {
+        std::uint64_t unit = first_unit + u;
+        double rate = tested[0][u]
+                          ? static_cast<double>(passing[0][u]) / static_cast<double>(tested[0][u])
+                          : cost.passing;
+        double expected =
+            rate * static_cast<double>(space.states(unit * space.blocks_per_unit(),
+                                                    (unit + 1) * space.blocks_per_unit()));
+        climbs += std::min(expected, static_cast<double>(budget.climbed));
+        settles += std::min(expected, static_cast<double>(budget.settled));
+    }
+    cost.thread_seconds = static_cast<double>(space.states(first, last)) / cost.states_per_second +
+                          climbs * cost.seconds_climbed + settles * cost.seconds_settled;
+    return cost;
 }
 }  // namespace zelvok::search::crib
