@@ -158,11 +158,9 @@ crib_sample sample_cost(const crib_space& space, std::uint64_t first_unit, std::
     std::vector<worker> workers;
     for (int t = 0; t < jobs; ++t)
         workers.emplace_back(space, lock);
-    // How many states of each unit were tested and how many passed, a thread each.
+    // How many states of each unit were tested and how many passed.
     auto units = static_cast<std::size_t>(last_unit - first_unit);
-    std::vector<std::vector<std::uint64_t>> tested(static_cast<std::size_t>(jobs),
-                                                   std::vector<std::uint64_t>(units)),
-        passing = tested;
+    std::vector<std::atomic<std::uint64_t>> tested(units), passing(units);
     std::vector<candidate_pool> pools(static_cast<std::size_t>(jobs),
                                       candidate_pool(budget.climbed));
     std::uint64_t step = std::max<std::uint64_t>(1, (last - first) / 997);
@@ -174,21 +172,16 @@ crib_sample sample_cost(const crib_space& space, std::uint64_t first_unit, std::
             std::uint64_t before = pools[me].offered();
             workers[me].run_block(b, pools[me]);
             auto unit = static_cast<std::size_t>(b / space.blocks_per_unit() - first_unit);
-            tested[me][unit] += space.states(b, b + 1);
-            passing[me][unit] += pools[me].offered() - before;
+            tested[unit] += space.states(b, b + 1);
+            passing[unit] += pools[me].offered() - before;
             b = first + (b - first + step * static_cast<std::uint64_t>(jobs)) % (last - first);
         } while (since(start) < 0.5);
     });
     double seconds = since(start);
-    for (std::size_t t = 1; t < tested.size(); ++t)
-        for (std::size_t u = 0; u < units; ++u) {
-            tested[0][u] += tested[t][u];
-            passing[0][u] += passing[t][u];
-        }
     std::uint64_t states = 0, passed_all = 0;
     for (std::size_t u = 0; u < units; ++u) {
-        states += tested[0][u];
-        passed_all += passing[0][u];
+        states += tested[u];
+        passed_all += passing[u];
     }
     if (states == 0)  // blocks of no state, as a crib longer than the message leaves
         return cost;
@@ -235,9 +228,8 @@ crib_sample sample_cost(const crib_space& space, std::uint64_t first_unit, std::
     double climbs = 0, settles = 0;
     for (std::size_t u = 0; u < units; ++u) {
         std::uint64_t unit = first_unit + u;
-        double rate = tested[0][u]
-                          ? static_cast<double>(passing[0][u]) / static_cast<double>(tested[0][u])
-                          : cost.passing;
+        double rate = tested[u] ? static_cast<double>(passing[u]) / static_cast<double>(tested[u])
+                                : cost.passing;
         double expected =
             rate * static_cast<double>(space.states(unit * space.blocks_per_unit(),
                                                     (unit + 1) * space.blocks_per_unit()));
