@@ -27,6 +27,9 @@ const char help_text[] =
     "                     (what is not given is searched)\n"
     "  --language=L       the plaintext's language, de (the default) or en\n"
     "  --top=N            print the N best keys (default 1)\n"
+    "  --effort=N         where the usual search finds nothing that reads as real\n"
+    "                     text, search up to N times as hard and as long (1 to 64;\n"
+    "                     default 1)\n"
     "  --jobs=N           threads (default: every processor)\n"
     "  --part=K/N         search only share K of N of the key space\n"
     "  --merge            print what the whole run prints from the outputs of its\n"
@@ -78,6 +81,7 @@ enum option_id : int {
     o_plugs,
     o_language,
     o_top,
+    o_effort,
     o_jobs,
     o_part,
     o_estimate,
@@ -86,6 +90,7 @@ enum option_id : int {
     o_merge,
 };
 
+// clang-format off
 constexpr option_spec options[] = {
     {"crib", 1, o_crib},
     {"at", 1, o_at},
@@ -97,6 +102,7 @@ constexpr option_spec options[] = {
     {"plugs", 1, o_plugs},
     {"language", 1, o_language},
     {"top", 1, o_top},
+    {"effort", 1, o_effort},
     {"jobs", 1, o_jobs},
     {"part", 1, o_part},
     {"estimate", 0, o_estimate},
@@ -107,6 +113,7 @@ constexpr option_spec options[] = {
     {"merge", 0, o_merge},
     {nullptr, 0, 0},
 };
+// clang-format on
 
 std::string of_space(space_result r) { return message(r); }
 
@@ -148,6 +155,13 @@ std::string apply(command& c, int id, std::string_view value)
         if (v < 0)
             return "bad --top " + quoted(value) + " (1 to 10000)";
         c.top = static_cast<std::size_t>(v);
+        return {};
+    }
+    case o_effort: {
+        long long v = number(value, 1, most_effort);
+        if (v < 0)
+            return "bad --effort " + quoted(value) + " (1 to " + std::to_string(most_effort) + ")";
+        c.effort = static_cast<int>(v);
         return {};
     }
     case o_jobs: {
@@ -280,6 +294,7 @@ checked_request check_message(const command& c, std::vector<std::uint8_t> cipher
     rq.space = c.space;
     rq.language = c.language;
     rq.top = c.top;
+    rq.effort = c.effort;
     rq.cipher = std::move(cipher);
     if (rq.cipher.empty()) {
         out.error = "the message has no letters";

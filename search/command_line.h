@@ -15,6 +15,7 @@ struct command {
     key_space space;
     const language_model* language = nullptr;
     std::size_t top = 1;
+    int effort = 1;  // see search_request
     int jobs = 1;
     std::uint64_t part = 1, parts = 1;  // share `part` of `parts`, counted from 1
     bool has_part = false;              // --part given: the output begins with a share line

@@ -332,7 +332,8 @@ int merge::finish()
 share_header share_header_of(const crib_request& r, std::uint64_t part, std::uint64_t parts)
 {
     // Everything that decides the keys, in one text: the crib and its offset, every part of
-    // the key, known or not, the language, --top and the number of shares.
+    // the key, known or not, the language, --top, --effort (when more than 1, so that shares
+    // written before it merge still) and the number of shares.
     std::string text = "zelvok-search shares 1\n";
     text += r.crib.empty() ? "from the ciphertext alone" : "crib " + letters(r.crib);
     text += r.at == no_offset ? "\nat any\n" : "\nat " + std::to_string(r.at) + "\n";
@@ -352,6 +353,8 @@ share_header share_header_of(const crib_request& r, std::uint64_t part, std::uin
                   static_cast<int>(r.language->code.size()), r.language->code.data(), r.top,
                   static_cast<unsigned long long>(parts));
     text += line;
+    if (r.effort > 1)
+        text += "effort " + std::to_string(r.effort) + "\n";
     return {part, parts, digest(text), digest(letters(r.cipher)), r.top, r.language, r.crib.size()};
 }
 

@@ -99,6 +99,8 @@ TEST(SearchCli, Refusals)
         {"language",        {"--crib=VONVON", "--language=fr"}, u, "unknown language 'fr' (de or en)"},
         {"top_zero",        {"--crib=VONVON", "--top=0"}, u, "bad --top '0' (1 to 10000)"},
         {"jobs_word",       {"--crib=VONVON", "--jobs=many"}, u, "bad --jobs 'many' (1 to 1024)"},
+        {"effort_zero",     {"--effort=0"}, u, "bad --effort '0' (1 to 64)"},
+        {"effort_past_64",  {"--crib=VONVON", "--effort=65"}, u, "bad --effort '65' (1 to 64)"},
         {"at_negative",     {"--crib=VONVON", "--at=-1"}, u, "bad --at '-1' (a number of letters, 0 or more)"},
         {"part_3_of_2",     {"--crib=VONVON", "--part=3/2"}, u, "bad --part '3/2' (K/N with 1 <= K <= N)"},
         {"part_0",          {"--crib=VONVON", "--part=0/2"}, u, "bad --part '0/2' (K/N with 1 <= K <= N)"},
@@ -354,6 +356,7 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
     ASSERT_NE(search_to(dir, with(space, {"--part=2/3"}), "other_message", message).status, 1);
     ASSERT_NE(search_to(dir, with(space, {"--part=2/4"}), "other_split").status, 1);
     ASSERT_NE(search_to(dir, with(merge_space, {"--top=2", "--part=2/3"}), "other_top").status, 1);
+    ASSERT_NE(search_to(dir, with(space, {"--effort=2", "--part=2/3"}), "other_effort").status, 1);
     const std::string two = read_file(dir.file("2"));
     ASSERT_EQ(std::count(two.begin(), two.end(), '\n'), 4) << two;
     write_file(dir.file("cut_line"), two.substr(0, two.rfind('\n', two.size() - 2) + 1));
@@ -383,6 +386,7 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
         {"other_split",     {"1", "other_split", "3"},     "zelvok-search: other_split: share 2/4 is of a split into 4 shares, 1 of one into 3\n" + missing_2},
         {"other_top",       {"1", "other_top", "3"},       "zelvok-search: other_top: share 2/3 keeps the best 2 keys, 1 the best 3\n" + missing_2},
         {"other_crib",      {"1", "other_crib", "3"},      "zelvok-search: other_crib: share 2/3 is of a search with other arguments than 1\n" + missing_2},
+        {"other_effort",    {"1", "other_effort", "3"},    "zelvok-search: other_effort: share 2/3 is of a search with other arguments than 1\n" + missing_2},
         {"twice",           {"1", "2", "3", "2"},          "zelvok-search: 2: share 2/3 comes twice (also in 2)\n"},
         {"cut_line",        {"1", "cut_line", "3"},        "zelvok-search: cut_line: share 2/3 is cut short: 2 of its 3 key lines\n" + missing_2},
         {"no_line_end",     {"1", "no_end", "3"},          "zelvok-search: no_end: share 2/3 is cut short: its last line has no line end\n" + missing_2},
@@ -522,6 +526,21 @@ TEST(SearchCli, Estimate)
             ASSERT_GE(e.out.size(), end.size());
             EXPECT_EQ(e.out.substr(e.out.size() - end.size()), end) << e.out;
         }
+
+    // More effort: at 4, the climbs counted grow by a second round of the units that climbs
+    // some three times as much as the first.
+    auto climbs = [&](std::vector<std::string> args) {
+        args.push_back("--estimate");
+        program_result e = search(args, uboat_cipher);
+        EXPECT_EQ(e.status, 0) << e.err;
+        std::size_t end = e.out.find(" plugboard climbs at most");
+        std::size_t from = e.out.rfind(' ', end - 1);
+        EXPECT_NE(end, std::string::npos) << e.out;
+        return end == std::string::npos ? 0.0 : std::stod(e.out.substr(from + 1, end - from - 1));
+    };
+    double usual = climbs(no_crib), harder = climbs(with(no_crib, {"--effort=4"}));
+    EXPECT_GT(harder, 3.5 * usual);
+    EXPECT_LT(harder, 5.0 * usual);
 }
 
 // Every way out that writes standard output says once that it could not, with status 1.
@@ -752,6 +771,8 @@ TEST(SearchCli, RefusesStateFilesItCannotTrust)
     edited[edited.find("\nkey ") + 5] = edited[edited.find("\nkey ") + 5] == '9' ? '8' : '9';
     std::vector<std::string> other = args;
     other[5] = "--top=2";
+    std::vector<std::string> harder = args;
+    harder.push_back("--effort=2");
     // A file written with care to pass the check (its checksum is FNV-1a, no secret) whose
     // next unit lies past the share's one unit.
     std::string forged = good.substr(0, good.find("check "));
@@ -774,6 +795,7 @@ TEST(SearchCli, RefusesStateFilesItCannotTrust)
         {"edited",          edited,                          args,  damaged},
         {"empty",           "",                              args,  damaged},
         {"other_arguments", good,                            other, "written by a run with other arguments"},
+        {"other_effort",    good,                            harder, "written by a run with other arguments"},
         {"past_the_share",  forged,                          args,  "its unit lies outside the share"},
     };
     // clang-format on

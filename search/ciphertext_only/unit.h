@@ -43,8 +43,10 @@ struct second_pass_split {
     // them gave way to light climbs. The leading states are counted from it.
     std::size_t worth;
 };
+// effort (see search_request) keeps that many times as many states in a large space, up to
+// all of them.
 [[nodiscard]] second_pass_split second_pass_of(std::uint64_t states, std::uint64_t space_states,
-                                               std::size_t letters);
+                                               std::size_t letters, int effort = 1);
 // How many times as often the second pass's climbs restart, in all, in a space of space_states
 // start states (0 when the space is not small) for a message of the given letters, as in the
 // search of known wheels and rings: more where the space is smaller than that search climbs
@@ -89,7 +91,8 @@ struct rank_climbers {
 // (those of the first climbs, by rank; in a space that restarts more often, those of the
 // deeper climbs, by rank, restarting scale - 1 times as often as the first: see
 // unit_set::restart_scale; one that restarts many times for the best of the others, one for
-// the light climbs) and the wheels' pairings of the state it climbs.
+// the light climbs, and in such a space one for their deeper climbs) and the wheels' pairings
+// of the state it climbs.
 struct unit_worker {
     explicit unit_worker(const language_model& model, int scale = 1);
     count_table table;
@@ -97,6 +100,7 @@ struct unit_worker {
     rank_climbers first;
     std::optional<rank_climbers> deeper;
     plugboard_climber polish_climber, light_climber;
+    std::optional<plugboard_climber> deeper_light;
     std::vector<letter_table> scramblers;
 };
 
@@ -105,7 +109,8 @@ struct unit_worker {
 // choice u % greek().size().
 class unit_set {
 public:
-    unit_set(const language_model& model, ciphertext_space space, std::vector<std::uint8_t> cipher);
+    unit_set(const language_model& model, ciphertext_space space, std::vector<std::uint8_t> cipher,
+             int effort = 1);
 
     [[nodiscard]] std::uint64_t size() const { return space_.wheel_orders.size() * greek_.size(); }
     // The start states of unit u; a rotor pair's count is kept once worked out.
@@ -129,6 +134,16 @@ public:
     // where none of a unit reads as real text, its states climb again from their boards,
     // restarting scale - 1 times as often.
     [[nodiscard]] int restart_scale() const { return restart_scale_; }
+    // The run's effort (see search_request). In a small space, more than 1 makes a second
+    // round of the units, for when the first finds nothing that reads as real text: each unit
+    // climbs as in the first, then deeper, its restarts scaled effort times as much again.
+    [[nodiscard]] int effort() const { return effort_; }
+    [[nodiscard]] std::uint64_t rounds() const { return small_states_ && effort_ > 1 ? 2 : 1; }
+    // The restart scale of round r (0 the first).
+    [[nodiscard]] int scale_of_round(std::uint64_t r) const
+    {
+        return r == 0 ? restart_scale_ : restart_scale_ * effort_;
+    }
 
 private:
     [[nodiscard]] mr_plan make_plan(const wheel_order& order) const;
@@ -140,6 +155,7 @@ private:
     int shaken_ = 0;
     std::uint64_t small_states_ = 0;
     int restart_scale_ = 1;
+    int effort_ = 1;
     std::shared_ptr<const mr_plan> plan_;
     std::pair<int, int> plan_pair_{-1, -1};
     mutable std::map<std::pair<int, int>, std::uint64_t> entries_of_pair_;
@@ -167,6 +183,10 @@ public:
     [[nodiscard]] plugboard_climber& climber_of(unit_worker& w, std::size_t rank = kept_past_tiers,
                                                 bool deeper = false) const;
     static constexpr std::size_t kept_past_tiers = std::numeric_limits<std::size_t>::max();
+    // The climber of the deeper climb of the state ranked at rank: climber_of(w, rank, true)
+    // for a kept state, and one that restarts scale - 1 times as often as the light climber
+    // for a state that climbed light. w.deeper must be there.
+    [[nodiscard]] plugboard_climber& deeper_climber_of(unit_worker& w, std::size_t rank) const;
 
     // The first pass on a state: the count table and the climbs on it; returns the score on
     // letter frequencies and leaves the board in board.

@@ -36,7 +36,10 @@ unit_budget budget_of(const crib_space& space)
     // fewer letters settles as many more states, up to three times as many.
     std::size_t letters = std::max<std::size_t>(1, space.request.cipher.size());
     std::size_t by_length = std::clamp<std::size_t>(65536 * 150 / letters, 65536, 3 * 65536);
-    std::size_t settled_total = std::max<std::size_t>(by_length, 4 * space.request.top);
+    // A run of more effort settles as many times as many.
+    std::size_t settled_total =
+        std::max<std::size_t>(by_length, 4 * space.request.top) *
+        static_cast<std::size_t>(std::clamp(space.request.effort, 1, most_effort));
     std::size_t settled = share(settled_total, 8);
     // The implied partners alone rank the true state poorly; a single climb without restarts,
     // a fraction of a settling's cost, ranks four times as many again.

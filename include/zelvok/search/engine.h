@@ -19,7 +19,19 @@ struct search_request {
     std::vector<std::uint8_t> cipher;  // the message's letters, 0..25, at least one
     const language_model* language = nullptr;
     std::size_t top = 1;
+    // How many times as hard the search may work where its usual work finds nothing that
+    // reads as real text: 1 to most_effort (a value outside counts as the nearest). From the
+    // ciphertext alone, a space of up to 2^24 states is searched in two rounds: the first as at
+    // effort 1, and where that finds nothing that reads as real text (or more keys are asked for),
+    // the second, in which a unit of which no key reads as real text climbs its states once more
+    // from the boards they reached, restarting effort - 1 times as often as their first climbs
+    // (effort times as often again where the space climbs deeper anyway), up to some effort times
+    // as long as the first. In a larger space each unit climbs effort times its share of states, in
+    // one round. With a crib, each crib offset and wheel order climbs and settles effort times as
+    // many of the states that pass the crib.
+    int effort = 1;
 };
+inline constexpr int most_effort = 64;
 
 // With a crib: its letters and its offset in the message, or every offset where it can stand.
 struct crib_request : search_request {
