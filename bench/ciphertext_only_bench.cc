@@ -4,7 +4,8 @@
 //
 //   ciphertext_only_bench TEXT [--case=rings|three|order] [--count=N] [--seed=S] [--jobs=N]
 //                              [--min=150] [--max=300] [--ranks] [--from=K] [--garble=PERCENT]
-//                              [--language=de|en] [--diagnose | --diagnose-only | --tiers]
+//                              [--language=de|en] [--effort=N]
+//                              [--diagnose | --diagnose-only | --tiers]
 //
 // TEXT holds the plaintext, which is normalised as messages are written (letters only, X for
 // each gap between words). --case=rings searches windows and plugs (wheels and rings known);
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
     const char* given_key = option(argc, argv, "--key", nullptr);
     const char* given_cipher = option(argc, argv, "--cipher", nullptr);
     double garble = std::atof(option(argc, argv, "--garble", "0"));
+    int effort = std::clamp(std::atoi(option(argc, argv, "--effort", "1")), 1, 64);
     std::mt19937 random(seed);
     const language_model* language = find_language(option(argc, argv, "--language", "de"));
     if (!language) {
@@ -160,7 +162,7 @@ int main(int argc, char** argv)
     std::printf("msg\tletters\tkey\tfound\tseconds\tstates/s\trank\n");
     int found_count = 0;
     double total_seconds = 0, worst = 0;
-    int tiers_found = 0, tiers_count = 0;
+    int tiers_found = 0, tiers_count = 0, effort_found = 0;
     for (int k = 0; k < count; ++k) {
         machine key = start_machine;
         std::string cipher_text, plain;
@@ -255,6 +257,21 @@ int main(int argc, char** argv)
                                                   cipher_text, plain);
                 tiers_found += right;
                 std::printf("\tsearch:%s", !climbed ? "unclimbed" : right ? "right" : "wrong");
+                if (effort > 1 && climbed && !right) {
+                    // The deeper climb that the second round of a run of that effort gives
+                    // it, from its first climb's board, where nothing of its unit reads as
+                    // real text.
+                    unit_set harder(model, space, cipher, effort);
+                    search_unit hard_unit(harder, place->unit);
+                    unit_worker hw(model, harder.scale_of_round(1));
+                    scored_key first = hard_unit.climb_ranked(hw, place->state, kept_rank);
+                    scored_key deeper =
+                        hard_unit.climb_from(hw, place->state, first.key.plugboard,
+                                             hard_unit.climber_of(hw, kept_rank, true));
+                    right = deciphers(deeper.key, cipher_text, plain);
+                    effort_found += right;
+                    std::printf("\teffort %d:%s", effort, right ? "right" : "wrong");
+                }
             }
             ++tiers_count;
             std::printf("\n");
@@ -262,7 +279,7 @@ int main(int argc, char** argv)
             continue;
         }
         best_keys best(1);
-        ciphertext_only_search search(model, space, cipher, best);
+        ciphertext_only_search search(model, space, cipher, best, effort);
         if (flag(argc, argv, "--rank-only")) {
             std::printf("%d\t%zu\t%s\t-\t-\t-\t%ld\n", k + 1, cipher.size(), format(key).c_str(),
                         rank);
@@ -299,6 +316,8 @@ int main(int argc, char** argv)
     if (tiers_count > 0) {
         std::printf("the search's climb of the true state finds the board in %d of %d\n",
                     tiers_found, tiers_count);
+        if (effort > 1)
+            std::printf("its deeper climb at effort %d finds %d more\n", effort, effort_found);
         return 0;
     }
     int searched = std::max(count - from + 1, 0);

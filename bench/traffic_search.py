@@ -21,7 +21,8 @@ shifts, and searched with its greek window given: a space of 17,576 start states
 
 usage: bench/traffic_search.py BUILD_DIR [--engine ciphertext|crib] [--language de|en]
            [--lengths 60,80] [--crib-length 14] [--no-at] [--rings-unknown] [--three-rotor]
-           [--jobs N] [--limit N] [--timeout S] [--only NAME,NAME] [--outputs FILE]
+           [--jobs N] [--effort N] [--limit N] [--timeout S] [--only NAME,NAME]
+           [--outputs FILE]
 """
 import argparse
 import os
@@ -74,6 +75,8 @@ def search_arguments(args, m):
     command = [os.path.join(args.build, "zelvok-search"), "--quiet", "--jobs=%d" % args.jobs,
                "--language=" + args.language, "--reflector=" + words[0], "--greek=" + words[1],
                "--rotors=" + " ".join(words[2:5])]
+    if args.effort > 1:
+        command.append("--effort=%d" % args.effort)
     if args.three_rotor:
         command.append("--windows=A???")
     if not args.rings_unknown:
@@ -145,6 +148,7 @@ def main():
     parser.add_argument("--three-rotor", action="store_true",
                         help="the three-rotor machine's setting, the greek window given")
     parser.add_argument("--jobs", type=int, default=8, help="zelvok-search's threads")
+    parser.add_argument("--effort", type=int, default=1, help="zelvok-search's --effort")
     parser.add_argument("--limit", type=int, help="at most N messages of each length")
     parser.add_argument("--timeout", type=float, help="seconds before a search counts as a miss")
     parser.add_argument("--only", help="only these messages, e.g. de-060-01,de-080-02")
