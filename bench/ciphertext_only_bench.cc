@@ -27,6 +27,7 @@
 #include "search/ciphertext_only/ciphertext_only.h"
 #include "search/ciphertext_only/unit.h"
 #include "zelvok/cipher.h"
+#include "zelvok/search/engine.h"
 #include "zelvok/search/wheels.h"
 #include "zelvok/settings.h"
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
     const char* given_key = option(argc, argv, "--key", nullptr);
     const char* given_cipher = option(argc, argv, "--cipher", nullptr);
     double garble = std::atof(option(argc, argv, "--garble", "0"));
-    int effort = std::clamp(std::atoi(option(argc, argv, "--effort", "1")), 1, 64);
+    int effort = std::clamp(std::atoi(option(argc, argv, "--effort", "1")), 1, most_effort);
     std::mt19937 random(seed);
     const language_model* language = find_language(option(argc, argv, "--language", "de"));
     if (!language) {
@@ -267,7 +268,7 @@ int main(int argc, char** argv)
                     scored_key first = hard_unit.climb_ranked(hw, place->state, kept_rank);
                     scored_key deeper =
                         hard_unit.climb_from(hw, place->state, first.key.plugboard,
-                                             hard_unit.climber_of(hw, kept_rank, true));
+                                             hard_unit.deeper_climber_of(hw, kept_rank));
                     right = deciphers(deeper.key, cipher_text, plain);
                     effort_found += right;
                     std::printf("\teffort %d:%s", effort, right ? "right" : "wrong");
