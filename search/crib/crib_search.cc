@@ -91,16 +91,22 @@ bool settle_units(const crib_space& space, std::vector<candidate>& ranked,
         best.insert(best.end(), from, kept);
         from = to;
     }
-    std::vector<std::optional<found_key>> settled(best.size());
-    in_threads(static_cast<int>(threads), best.size(), [&](int, std::uint64_t i) {
-        if (!stop)
-            settled[i] = settle(space, best[i]);
-    });
-    if (stop)
-        return false;
-    for (auto& k : settled)
-        if (k)
-            found.offer(std::move(*k));
+    // In slices, so that the keys settled, each with its decipherment, take a few megabytes
+    // however many a run of more effort settles.
+    constexpr std::size_t slice = 16384;
+    std::vector<std::optional<found_key>> settled;
+    for (std::size_t from = 0; from < best.size(); from += slice) {
+        settled.assign(std::min(slice, best.size() - from), std::nullopt);
+        in_threads(static_cast<int>(threads), settled.size(), [&](int, std::uint64_t i) {
+            if (!stop)
+                settled[i] = settle(space, best[from + i]);
+        });
+        if (stop)
+            return false;
+        for (auto& k : settled)
+            if (k)
+                found.offer(std::move(*k));
+    }
     return true;
 }
 }  // namespace
@@ -131,9 +137,16 @@ bool search_crib(const crib_space& space, std::uint64_t first, std::uint64_t las
         });
         if (stop)
             return false;
+        // Moved, not copied, where one pool holds them all, as a short crib's unit of a run
+        // of more effort does, with millions.
         std::vector<candidate> ranked;
-        for (candidate_pool& pool : pools)
-            ranked.insert(ranked.end(), pool.items().begin(), pool.items().end());
+        for (candidate_pool& pool : pools) {
+            if (ranked.empty())
+                ranked = std::move(pool.items());
+            else
+                ranked.insert(ranked.end(), pool.items().begin(), pool.items().end());
+            pool.items() = {};
+        }
         if (!settle_units(space, ranked, budget, workers, stop, found))
             return false;
     }
