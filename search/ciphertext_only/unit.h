@@ -188,8 +188,9 @@ public:
     // for a state that climbed light. w.deeper must be there.
     [[nodiscard]] plugboard_climber& deeper_climber_of(unit_worker& w, std::size_t rank) const;
 
-    // The first pass on a state: the count table and the climbs on it; returns the score on
-    // letter frequencies and leaves the board in board.
+    // The first pass on a state: the count table and the climbs on it; returns the score of
+    // the decipherment under the board they reach, on letter frequencies and letter pairs
+    // (see the source), and leaves the board in board.
     [[nodiscard]] int first_pass(unit_worker& w, std::uint32_t state, letter_table& board) const;
     // The second pass on a state: the first pass's board, climbed on the whole decipherment.
     [[nodiscard]] scored_key climb(unit_worker& w, std::uint32_t state,
