@@ -102,6 +102,7 @@ struct unit_worker {
     plugboard_climber polish_climber, light_climber;
     std::optional<plugboard_climber> deeper_light;
     std::vector<letter_table> scramblers;
+    std::vector<std::uint8_t> text;  // the decipherment under a first-pass board
 };
 
 // The units of a search and what they share: the language, the space, the message, and the
