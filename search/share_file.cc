@@ -355,6 +355,10 @@ share_header share_header_of(const crib_request& r, std::uint64_t part, std::uin
     text += line;
     if (r.effort > 1)
         text += "effort " + std::to_string(r.effort) + "\n";
+    // A short crib without its offset is searched from the ciphertext alone too, in units of
+    // its own after the crib's.
+    if (searches_ciphertext_alone_too(r))
+        text += "and from the ciphertext alone\n";
     return {part, parts, digest(text), digest(letters(r.cipher)), r.top, r.language, r.crib.size()};
 }
 

@@ -1,8 +1,11 @@
 // The crib search behind the engine face.
 #include "crib_search.h"
 
+#include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 namespace zelvok::search::crib {
 namespace {
@@ -60,13 +63,154 @@ private:
     crib_request request_;
     crib_space space_;
 };
+
+// The crib search's units, then those of the search from the ciphertext alone over the same
+// space, whose keys count where the crib fits their decipherment (see make_crib_engine).
+class crib_and_text_engine final : public engine {
+public:
+    explicit crib_and_text_engine(const crib_request& request)
+        : engine(request.top), crib_(request), text_(make_ciphertext_only_engine(request)),
+          crib_units_(crib_.units()), language_(request.language), letters_(request.cipher.size())
+    {
+        for (std::uint8_t x : request.crib)
+            crib_text_ += static_cast<char>('A' + x);
+    }
+
+    std::uint64_t units() const override { return crib_units_ + text_->units(); }
+    std::uint64_t states(std::uint64_t first, std::uint64_t last) const override
+    {
+        return crib_.states(std::min(first, crib_units_), std::min(last, crib_units_)) +
+               text_->states(text_unit(first), text_unit(last));
+    }
+
+    std::uint64_t run(std::uint64_t first, std::uint64_t last, int threads,
+                      const std::atomic<bool>& stop, search_progress& progress,
+                      const std::function<void(std::uint64_t)>& unit_done) override
+    {
+        if (first < crib_units_) {
+            std::uint64_t end = std::min(last, crib_units_);
+            std::uint64_t reached = crib_.run(first, end, threads, stop, progress, {});
+            best().offer(crib_.best());
+            if (reached < end)
+                return reached;
+            if (unit_done)
+                unit_done(end);
+            // One key asked for, and one of the crib's reads as real text: the rest is not
+            // needed, and counts as done.
+            if (end < last && best().top() == 1 && reads_as_real_text()) {
+                progress.done += text_->states(0, text_unit(last));
+                if (unit_done)
+                    unit_done(last);
+                return last;
+            }
+        }
+        if (last <= crib_units_)
+            return last;
+        std::uint64_t reached = text_->run(text_unit(first), text_unit(last), threads, stop,
+                                           progress, [&](std::uint64_t next) {
+                                               offer_fitting();
+                                               if (unit_done)
+                                                   unit_done(crib_units_ + next);
+                                           });
+        offer_fitting();
+        return crib_units_ + reached;
+    }
+
+    bool resumable() const override { return false; }
+
+    share_estimate estimate(std::uint64_t first, std::uint64_t last, int threads) override
+    {
+        std::uint64_t end = std::min(last, crib_units_);
+        if (last <= crib_units_)
+            return crib_.estimate(first, end, threads);
+        share_estimate text = text_->estimate(text_unit(first), text_unit(last), threads);
+        if (first >= crib_units_)
+            return text;
+        share_estimate e = crib_.estimate(first, end, threads);
+        e.space += "; then, where none of their keys reads as real text, the search from the "
+                   "ciphertext alone: " +
+                   text.space;
+        e.rates += "; from the ciphertext alone, " + text.rates;
+        e.thread_seconds += text.thread_seconds;
+        return e;
+    }
+
+private:
+    std::uint64_t text_unit(std::uint64_t unit) const
+    {
+        return std::max(unit, crib_units_) - crib_units_;
+    }
+
+    bool reads_as_real_text()
+    {
+        int bar = real_text_score(*language_, letters_, crib_text_.size());
+        return std::any_of(best().keys().begin(), best().keys().end(),
+                           [&](const found_key& k) { return k.score >= bar; });
+    }
+
+    // The keys of the search from the ciphertext alone whose decipherment holds the crib, at
+    // the first place it does.
+    void offer_fitting()
+    {
+        for (found_key key : text_->best().keys()) {
+            std::size_t at = key.plain.find(crib_text_);
+            if (at == std::string::npos)
+                continue;
+            key.offset = static_cast<int>(at);
+            best().offer(std::move(key));
+        }
+    }
+
+    crib_engine crib_;
+    std::unique_ptr<engine> text_;
+    std::uint64_t crib_units_;
+    const language_model* language_;
+    std::size_t letters_;
+    std::string crib_text_;
+};
+
+// The start states that the search from the ciphertext alone would go through, at most: the
+// wheel orders, the greek and left rotors' offsets, and the middle and right rotors' rings
+// and windows.
+std::uint64_t text_states(const key_space& space)
+{
+    auto offsets = [](std::uint32_t rings, std::uint32_t windows) {
+        std::uint32_t seen = 0;
+        for (int r = 0; r < 26; ++r)
+            for (int w = 0; w < 26; ++w)
+                if ((rings >> r & 1u) && (windows >> w & 1u))
+                    seen |= 1u << ((w - r + 26) % 26);
+        return static_cast<std::uint64_t>(std::popcount(seen));
+    };
+    auto settings = [&](std::size_t slot) {
+        return static_cast<std::uint64_t>(std::popcount(space.rings[slot])) *
+               static_cast<std::uint64_t>(std::popcount(space.windows[slot]));
+    };
+    return wheel_orders(space).size() * offsets(space.rings[0], space.windows[0]) *
+           offsets(space.rings[1], space.windows[1]) * settings(2) * settings(3);
+}
+
+// A crib of up to this many letters lets through most states: without its offset the crib
+// search settles a few hundred of them an offset, where at its offset it settles 65,536, and
+// loses keys that the search from the ciphertext alone finds in under a minute, in a space of
+// up to text_space_states start states (that of known wheels and rings is 456,976).
+constexpr std::size_t short_crib = 12;
+constexpr std::uint64_t text_space_states = std::uint64_t{1} << 24;
 }  // namespace
 
 }  // namespace zelvok::search::crib
 
 namespace zelvok::search {
+bool searches_ciphertext_alone_too(const crib_request& request)
+{
+    return !request.crib.empty() && request.crib.size() <= crib::short_crib &&
+           request.at == no_offset && crib::text_states(request.space) <= crib::text_space_states;
+}
+
 std::unique_ptr<engine> make_crib_engine(crib_request request)
 {
+    if (searches_ciphertext_alone_too(request))
+        return std::make_unique<crib::crib_and_text_engine>(request);
     return std::make_unique<crib::crib_engine>(std::move(request));
 }
 }  // namespace zelvok::search

@@ -85,7 +85,15 @@ private:
     best_keys best_;
 };
 
-// The search from a crib, and the search from the ciphertext alone.
+// The search from a crib, and the search from the ciphertext alone. A crib of up to 12
+// letters whose offset is not given, in a space of up to 2^24 start states (known wheels and
+// rings, say), lets through most states, and the crib search settles too few of them at each
+// offset to be sure of the key: its units are followed by those of the search from the
+// ciphertext alone over the same space, whose keys are offered where the crib fits their
+// decipherment (at the first place it does). They run where no key of the crib's reads as real
+// text, or where more than one key is asked for.
 [[nodiscard]] std::unique_ptr<engine> make_crib_engine(crib_request request);
+// Whether make_crib_engine makes that search of the crib and the ciphertext alone.
+[[nodiscard]] bool searches_ciphertext_alone_too(const crib_request& request);
 [[nodiscard]] std::unique_ptr<engine> make_ciphertext_only_engine(search_request request);
 }  // namespace zelvok::search
