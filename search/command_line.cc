@@ -18,6 +18,7 @@ const char help_text[] =
     "  --crib=TEXT        the known plaintext\n"
     "  --at=N             the crib begins after the first N letters of the message;\n"
     "                     without it, every offset where the crib can stand is tried\n"
+    "                     (up to 12 letters: also as if no crib were given)\n"
     "  --reflector=R      b, c or ?\n"
     "  --greek=G          Beta, Gamma or ?\n"
     "  --rotors=\"L M R\"   the left, middle and right rotor, each I to VIII or ?\n"
