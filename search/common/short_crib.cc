@@ -1,5 +1,6 @@
 // Which crib searches are followed by the search from the ciphertext alone (see engine.h).
 #include "zelvok/search/engine.h"
+#include "zelvok/search/wheels.h"
 
 #include <bit>
 
@@ -15,7 +16,7 @@ std::uint64_t text_states(const key_space& space)
         for (int r = 0; r < 26; ++r)
             for (int w = 0; w < 26; ++w)
                 if ((rings >> r & 1u) && (windows >> w & 1u))
-                    seen |= 1u << ((w - r + 26) % 26);
+                    seen |= 1u << mod26(w - r);
         return static_cast<std::uint64_t>(std::popcount(seen));
     };
     auto settings = [&](std::size_t slot) {
