@@ -209,7 +209,7 @@ void merge::read_file(const std::string& path)
     const std::string name = standard ? "standard input" : path;
     int fd = standard ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        refuse(name, "cannot open");
+        refuse(name, "cannot open: %s", std::strerror(errno));
         return;
     }
     line_reader reader(fd);
@@ -223,7 +223,7 @@ void merge::read_file(const std::string& path)
     for (std::size_t number = 1;; ++number) {
         line_reader::result r = reader.next(line, ended);
         if (r == line_reader::result::error) {
-            refuse(name, "cannot read");
+            refuse(name, "cannot read: %s", std::strerror(errno));
             break;
         }
         const auto k = static_cast<unsigned long long>(h.part);

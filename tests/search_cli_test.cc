@@ -118,7 +118,8 @@ TEST(SearchCli, Refusals)
         {"crib_on_itself",  {"--crib=vo nvo", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 2 (O) would encipher to itself"},
         {"crib_first_on_itself", {"--crib=zx", "--at=2"}, "NC ZO VUS", "the crib cannot stand at 2: its letter 1 (Z) would encipher to itself"},
         {"two_operands",    {"--crib=AB", "a", "b"}, u, "too many operands: 'b'"},
-        {"missing_file",    {"--crib=AB", "nothere"}, u, "cannot open nothere"},
+        {"missing_file",    {"--crib=AB", "nothere"}, u, "cannot open nothere: No such file or directory"},
+        {"directory",       {"--crib=AB", "."}, u, "cannot read .: Is a directory"},
         {"too_many_letters", {"--crib=AB"}, std::string(100001, 'Q'), "standard input holds more than 100000 letters, more than any message"},
         {"endless_input",   {"--crib=AB", "/dev/zero"}, u, "/dev/zero is longer than 64 MiB, more than any message"},
     };
@@ -394,7 +395,7 @@ TEST(SearchCli, MergeRefusesWhatIsNotTheWholeRun)
         {"empty",           {"1", "empty", "3"},           "zelvok-search: empty: empty, not the output of a share\n" + missing_2},
         {"bad_key_line",    {"1", "bad_key", "3"},         "zelvok-search: bad_key: line 2 of share 2/3 is not a key line\n" + missing_2},
         {"bad_share_line",  {"1", "bad_header", "3"},      "zelvok-search: bad_header: line 5 is a damaged share line\n"},
-        {"no_such_file",    {"1", "2", "3", "nothere"},    "zelvok-search: nothere: cannot open\n"},
+        {"no_such_file",    {"1", "2", "3", "nothere"},    "zelvok-search: nothere: cannot open: No such file or directory\n"},
         {"endless_file",    {"/dev/zero"},                 "zelvok-search: /dev/zero: line 1 is longer than any line of a share\n"},
         {"no_files",        {},                            "zelvok-search: --merge needs the shares' files\n"},
         {"other_option",    {"--top=3", "1", "2", "3"},    "zelvok-search: --merge takes the shares' files and no other option: --top\n"},
