@@ -450,15 +450,33 @@ TEST(SearchCli, KeysThatFitALongCribReadAsRealTextBelowTheBarWithoutOne)
 TEST(SearchCli, AMessageTooShortToReadIsNeverRealText)
 {
     // Under three letters there is no triple to read: the keys are printed, and the status
-    // says that none reads as real text, with a crib and without.
-    for (const std::vector<std::string>& crib :
-         {std::vector<std::string>{}, std::vector<std::string>{"--crib=AB", "--at=0"}}) {
+    // says that none reads as real text, with a crib and without. Without a crib, a message too
+    // short for even the likeliest triples to reach the bar (23 letters of German) is said to
+    // be so before the search; one letter more, and it is searched as any other.
+    const std::string none = "zelvok-search: no decipherment reads as real text\n";
+    auto told = [](int letters) {
+        return "zelvok-search: no decipherment of " + std::to_string(letters) +
+               " letters can read as real text (that takes 24 letters or more): the best keys "
+               "found are printed, with status 2\n";
+    };
+    const struct {
+        std::string message;
+        std::vector<std::string> crib;
+        std::string err;
+    } cases[] = {
+        {"QW", {}, told(2) + none},
+        {"QW", {"--crib=AB", "--at=0"}, none},
+        {std::string(23, 'Q'), {}, told(23) + none},
+        {std::string(24, 'Q'), {}, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + (c.crib.empty() ? "" : " with a crib"));
         std::vector<std::string> args = {"--reflector=b", "--greek=Beta", "--rotors=I II III",
                                          "--rings=1 1 1 1", "--windows=AAA?"};
-        args.insert(args.end(), crib.begin(), crib.end());
-        program_result r = search(args, "QW");
+        args.insert(args.end(), c.crib.begin(), c.crib.end());
+        program_result r = search(args, c.message);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_EQ(r.err, "zelvok-search: no decipherment reads as real text\n");
+        EXPECT_EQ(r.err, c.err);
         EXPECT_NE(r.out, "");
     }
 }

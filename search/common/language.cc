@@ -1,5 +1,6 @@
 #include "zelvok/search/language.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelvok::search {
@@ -118,5 +119,18 @@ int real_text_score(const language_model& model, std::size_t letters, std::size_
         slope *= crib_bar_slope;
     double per_triple = model.real_text_base + slope / std::sqrt(static_cast<double>(letters));
     return static_cast<int>(static_cast<double>(letters - 2) * per_triple);
+}
+
+std::size_t fewest_real_text_letters(const language_model& model)
+{
+    const auto& table = *model.trigram;
+    int best = *std::max_element(table.begin(), table.end());
+    // The bar per triple falls with the length towards its base, which every table's best
+    // triple exceeds; the bound stops the count for one that would not.
+    constexpr std::size_t most = 1'000'000;
+    std::size_t n = 3;
+    while (n < most && real_text_score(model, n) > static_cast<int>(n - 2) * best)
+        ++n;
+    return n;
 }
 }  // namespace zelvok::search

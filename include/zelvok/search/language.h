@@ -44,4 +44,7 @@ struct language_model {
 // shorter crib's keys are read by the bar without a crib.
 [[nodiscard]] int real_text_score(const language_model& model, std::size_t letters,
                                   std::size_t crib_letters);
+// The fewest letters whose decipherment can reach the bar without a crib: below it even a
+// text of the language's likeliest triples scores under real_text_score.
+[[nodiscard]] std::size_t fewest_real_text_letters(const language_model& model);
 }  // namespace zelvok::search
