@@ -472,7 +472,7 @@ TEST(SearchCli, AMessageTooShortToReadIsNeverRealText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message + (c.crib.empty() ? "" : " with a crib"));
         std::vector<std::string> args = {"--reflector=b", "--greek=Beta", "--rotors=I II III",
-                                         "--rings=1 1 1 1", "--windows=AAA?"};
+                                         "--rings=1 1 1 1", "--windows=AAAA"};
         args.insert(args.end(), c.crib.begin(), c.crib.end());
         program_result r = search(args, c.message);
         EXPECT_EQ(r.status, 2) << r.err;
