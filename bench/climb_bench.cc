@@ -1,9 +1,9 @@
 // The plugboard climb on its own: messages made from a text file, enciphered with random keys
 // (ten plug pairs, random wheels), some letters garbled as in transmission, and climbed with
 // every part of the key but the plugboard given. Found means that the climbed plugboard
-// deciphers the ungarbled message to its plaintext. The last line holds the bar of real text:
-// how many of the boards that are not the true one reach it (with --wrong, which climbs at
-// wrong windows, every board), and how many of the true boards fall below it. --widen widens
+// deciphers the ungarbled message to its plaintext. The last line holds the test for real text:
+// how many of the boards that are not the true one pass it (with --wrong, which climbs at
+// wrong windows, every board), and how many of the true boards do not. --widen widens
 // each climbed board (plugboard_climber::widen) and times that apart. --quick climbs in the
 // quick style (plugboard_climber::style), as the search without a crib does.
 //
@@ -96,28 +96,27 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < length; ++i)
             right += out[i] == plain[i] - 'A';
         found += right == length;
-        int truth = 0;
-        {
-            std::vector<std::uint8_t> t(length);
-            plugboard_climber::decipher(scramblers, cipher, key.plugboard, t);
-            truth = zelvok::search::score(*model, t);
-        }
-        // A climb that is not the true board but reads as real text is a false pass; a true board
-        // below the bar, a message that the test misses.
+        std::vector<std::uint8_t> read(length), t(length);
+        plugboard_climber::decipher(scramblers, cipher, board, read);
+        plugboard_climber::decipher(scramblers, cipher, key.plugboard, t);
+        int truth = zelvok::search::score(*model, t);
+        // A climb that is not the true board but reads as real text (on triples or on runs of
+        // four) is a false pass; a true board that does not, a message that the test misses.
         if (right != length) {
-            passing += score >= bar;
+            passing += reads_as_real_text(*model, read, score, 0);
             best_wrong = std::max(best_wrong, score);
         }
-        truth_below += truth < bar;
+        truth_below += !reads_as_real_text(*model, t, truth, 0);
         std::printf("%d\t%s\t%zu/%zu\t%d\t%d\n", k + 1, right == length ? "yes" : "no", right,
                     length, score, truth);
     }
     auto per_triple = [&](int s) { return length > 2 ? s / static_cast<double>(length - 2) : 0.0; };
-    std::printf("real-text bar %d (%.1f a triple): %d of %d wrong boards reach it, the best %.1f a "
-                "triple",
-                bar, per_triple(bar), passing, count - found, per_triple(best_wrong));
+    std::printf("real-text bar %d (%.1f a triple), %d on runs of four: %d of %d wrong boards read "
+                "as real text, the best %.1f a triple",
+                bar, per_triple(bar), real_text_quadgram_score(*model, length), passing,
+                count - found, per_triple(best_wrong));
     if (!wrong)
-        std::printf("; %d of %d true boards fall below it", truth_below, count);
+        std::printf("; %d of %d true boards do not", truth_below, count);
     std::printf("\n");
     std::printf("found %d of %d at %zu letters, %.1f%% garbled: %.2f ms a climb", found, count,
                 length, garble, 1000 * seconds / count);

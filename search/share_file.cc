@@ -369,8 +369,9 @@ int key_status(const std::vector<found_key>& keys, const language_model& languag
         return 2;
     // The keys are printed whatever they read like; the status says whether any reads as
     // real text, so that a script acts on a key only when one does.
-    int bar = real_text_score(language, keys.front().plain.size(), crib_letters);
-    if (std::any_of(keys.begin(), keys.end(), [&](const found_key& k) { return k.score >= bar; }))
+    if (std::any_of(keys.begin(), keys.end(), [&](const found_key& k) {
+            return reads_as_real_text(language, k, crib_letters);
+        }))
         return 0;
     std::fputs("zelvok-search: no decipherment reads as real text\n", err);
     return 2;

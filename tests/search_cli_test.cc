@@ -429,7 +429,7 @@ TEST(SearchCli, KeysThatFitALongCribReadAsRealTextBelowTheBarWithoutOne)
         {" crib 10", "0", 10000, 0},
         {" crib 40", "0", 10000, 0},
         {" crib 12", "0",  9000, 2},
-        {"",         "-", 10600, 0},
+        {"",         "-", 11000, 0},
     };
     // clang-format on
     scratch_dir dir;
@@ -451,12 +451,12 @@ TEST(SearchCli, AMessageTooShortToReadIsNeverRealText)
 {
     // Under three letters there is no triple to read: the keys are printed, and the status
     // says that none reads as real text, with a crib and without. Without a crib, a message too
-    // short for even the likeliest triples to reach the bar (23 letters of German) is said to
+    // short for even the likeliest triples to reach the bar (25 letters of German) is said to
     // be so before the search; one letter more, and it is searched as any other.
     const std::string none = "zelvok-search: no decipherment reads as real text\n";
     auto told = [](int letters) {
         return "zelvok-search: no decipherment of " + std::to_string(letters) +
-               " letters can read as real text (that takes 24 letters or more): the best keys "
+               " letters can read as real text (that takes 26 letters or more): the best keys "
                "found are printed, with status 2\n";
     };
     const struct {
@@ -466,8 +466,8 @@ TEST(SearchCli, AMessageTooShortToReadIsNeverRealText)
     } cases[] = {
         {"QW", {}, told(2) + none},
         {"QW", {"--crib=AB", "--at=0"}, none},
-        {std::string(23, 'Q'), {}, told(23) + none},
-        {std::string(24, 'Q'), {}, none},
+        {std::string(25, 'Q'), {}, told(25) + none},
+        {std::string(26, 'Q'), {}, none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message + (c.crib.empty() ? "" : " with a crib"));
@@ -479,6 +479,20 @@ TEST(SearchCli, AMessageTooShortToReadIsNeverRealText)
         EXPECT_EQ(r.err, c.err);
         EXPECT_NE(r.out, "");
     }
+}
+
+TEST(SearchCli, GenuineTrafficReadsAsRealTextOnRunsOfFour)
+{
+    // The first 100 letters of the U-264 message, clipped and garbled as genuine traffic is,
+    // score under the bar on triples; on runs of four they read as real text, and the key
+    // found from them, its plugs and windows given, comes with status 0.
+    program_result r =
+        search({"--reflector=b", "--greek=Beta", "--rotors=II IV I", "--rings=1 1 1 22",
+                "--windows=VJNA", "--plugs=AT BL DF GJ HM NW OP QY RZ VX"},
+               uboat_cipher.substr(0, 100));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, uboat_key + "\t-\t14292\t" + uboat_plain.substr(0, 100) + "\n");
 }
 
 TEST(SearchCli, NoKeyFitsTheCrib)

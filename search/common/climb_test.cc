@@ -53,6 +53,21 @@ TEST(LanguageTest, RealTextPassesTheThresholdAndOthersDoNot)
 
     EXPECT_EQ(score(de, letters_of("AB")), 0);
     EXPECT_LT(score(de, letters_of("AB")), real_text_score(de, 2));
+
+    // Genuine traffic reads worse on triples than written prose: the first 100 letters of the
+    // U-264 message fall under the bar on triples, and read as real text on runs of four. The
+    // shuffled text and the ciphertext do not, nor do letters too few to have a run of four.
+    auto reads = [&](const std::vector<std::uint8_t>& text) {
+        return reads_as_real_text(de, text, score(de, text), 0);
+    };
+    auto genuine = letters_of(encipher_text(*parse(uboat_key), uboat_cipher));
+    genuine.resize(100);
+    EXPECT_LT(score(de, genuine), real_text_score(de, genuine.size()));
+    EXPECT_TRUE(reads(genuine));
+    EXPECT_TRUE(reads(german));
+    EXPECT_FALSE(reads(shuffled));
+    EXPECT_FALSE(reads(cipher));
+    EXPECT_FALSE(reads(letters_of("EIN")));
     // Every triple counts, the first and the last included.
     const auto& trigram = *de.trigram;
     auto t = [&](char a, char b, char c) {

@@ -25,6 +25,18 @@ std::string key_line(const found_key& k)
     return line;
 }
 
+bool reads_as_real_text(const language_model& model, const found_key& key, std::size_t crib_letters)
+{
+    std::vector<std::uint8_t> letters(key.plain.size());
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        // A decipherment is capitals; anything else reads as nothing.
+        if (key.plain[i] < 'A' || key.plain[i] > 'Z')
+            return false;
+        letters[i] = static_cast<std::uint8_t>(key.plain[i] - 'A');
+    }
+    return reads_as_real_text(model, letters, key.score, crib_letters);
+}
+
 std::string decipherment(machine key, std::span<const std::uint8_t> cipher)
 {
     std::string out;

@@ -69,7 +69,7 @@ class crib_and_text_engine final : public engine {
 public:
     explicit crib_and_text_engine(const crib_request& request)
         : engine(request.top), crib_(request), text_(make_ciphertext_only_engine(request)),
-          crib_units_(crib_.units()), language_(request.language), letters_(request.cipher.size())
+          crib_units_(crib_.units()), language_(request.language)
     {
         for (std::uint8_t x : request.crib)
             crib_text_ += static_cast<char>('A' + x);
@@ -142,9 +142,9 @@ private:
 
     bool reads_as_real_text()
     {
-        int bar = real_text_score(*language_, letters_, crib_text_.size());
-        return std::any_of(best().keys().begin(), best().keys().end(),
-                           [&](const found_key& k) { return k.score >= bar; });
+        return std::any_of(best().keys().begin(), best().keys().end(), [&](const found_key& k) {
+            return search::reads_as_real_text(*language_, k, crib_text_.size());
+        });
     }
 
     // The keys of the search from the ciphertext alone whose decipherment holds the crib, at
@@ -164,7 +164,6 @@ private:
     std::unique_ptr<engine> text_;
     std::uint64_t crib_units_;
     const language_model* language_;
-    std::size_t letters_;
     std::string crib_text_;
 };
 

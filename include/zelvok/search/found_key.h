@@ -1,6 +1,7 @@
 // A key that a search found, and the best of them.
 #pragma once
 #include "zelvok/machine.h"
+#include "zelvok/search/language.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,11 @@ struct found_key {
 // The line the search prints for a key, without its end: the configuration line, the crib's
 // offset or "-", the score and the decipherment, separated by tabs.
 [[nodiscard]] std::string key_line(const found_key& key);
+
+// Whether the key's decipherment reads as real text (see reads_as_real_text in language.h), for
+// a crib of crib_letters letters (0: none); a decipherment with anything but capitals does not.
+[[nodiscard]] bool reads_as_real_text(const language_model& model, const found_key& key,
+                                      std::size_t crib_letters);
 
 // The decipherment of the message's letters (0..25) under a key, in capitals.
 [[nodiscard]] std::string decipherment(machine key, std::span<const std::uint8_t> cipher);

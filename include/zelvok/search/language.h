@@ -18,6 +18,8 @@ struct language_model {
     int real_text_per_letter_x10;  // the median trigram score per triple of held-out text, x 0.7
     int trigram_per_nat_x1000;     // trigram units that make a factor of e in frequency
     double real_text_base, real_text_slope;  // the bar of real text per triple, see below
+    double real_text_crib_slope;             // its slope for a key that fits a long crib
+    double real_text_quadgram_base, real_text_quadgram_slope;  // the same per run of four
 };
 
 // The model of a language code, "de" or "en"; nullptr for any other code.
@@ -44,7 +46,22 @@ struct language_model {
 // shorter crib's keys are read by the bar without a crib.
 [[nodiscard]] int real_text_score(const language_model& model, std::size_t letters,
                                   std::size_t crib_letters);
-// The fewest letters whose decipherment can reach the bar without a crib: below it even a
-// text of the language's likeliest triples scores under real_text_score.
+// The quadgram score that a text of the given number of letters reaches when it reads as real
+// text, and the best keys that a whole search reaches on wrong wheels do not: base + slope /
+// sqrt(letters) per run of four, from 60 to 200 letters; outside them, a score that no text
+// reaches (the wrong keys' runs of four are measured there alone, and triples tell real text
+// from 200 letters on). It tells real text where triples cannot: text written as the traffic
+// was, clipped and garbled, reads far worse on triples than prose (genuine traffic some 146 a
+// triple against 180), while on runs of four the best wrong keys of a search fall further below.
+[[nodiscard]] int real_text_quadgram_score(const language_model& model, std::size_t letters);
+// Whether a decipherment (letters 0..25) of the given trigram score reads as real text: that
+// score reaches real_text_score for the crib (0: none), or its quadgram score reaches
+// real_text_quadgram_score.
+[[nodiscard]] bool reads_as_real_text(const language_model& model,
+                                      std::span<const std::uint8_t> letters, int trigram_score,
+                                      std::size_t crib_letters);
+// The fewest letters whose decipherment can read as real text without a crib: below it even a
+// text of the language's likeliest triples scores under real_text_score (and the bar on runs of
+// four begins at more letters).
 [[nodiscard]] std::size_t fewest_real_text_letters(const language_model& model);
 }  // namespace zelvok::search
