@@ -22,8 +22,6 @@ usage: bench/short_cribs.py BUILD_DIR [--crib-length 10] [--lengths 100,150] [--
                             [--seed 1]
 """
 import argparse
-import gettext
-import glob
 import os
 import random
 import re
@@ -32,27 +30,20 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import traffic  # noqa: E402
+
 LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 ROTORS = ["I", "II", "III", "IV", "V", "VI", "VII", "VIII"]
 
 
 def catalog_text(language):
     words = []
-    for path in sorted(glob.glob("/usr/share/locale/de/LC_MESSAGES/*.mo")):
-        try:
-            with open(path, "rb") as f:
-                catalog = gettext.GNUTranslations(f)
-        except Exception:  # a catalog that the module cannot read is skipped
-            continue
-        # English: the messages as the programs have them, which the catalogs translate.
-        texts = catalog._catalog.values() if language == "de" else catalog._catalog.keys()
-        for text in texts:
-            if not isinstance(text, str) or len(text) < 40 or re.search(r"[%<>{}\\/_=$@#|~]", text):
-                continue
-            text = text.upper()
-            for a, b in (("Ä", "AE"), ("Ö", "OE"), ("Ü", "UE"), ("ß", "SS")):
-                text = text.replace(a, b)
-            words.extend(w for w in re.sub(r"[^A-Z]+", " ", text).split())
+    for text in traffic.catalogue_messages(language):
+        text = text.upper()
+        for a, b in (("Ä", "AE"), ("Ö", "OE"), ("Ü", "UE"), ("ß", "SS")):
+            text = text.replace(a, b)
+        words.extend(w for w in re.sub(r"[^A-Z]+", " ", text).split())
     return "X".join(words)
 
 

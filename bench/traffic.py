@@ -47,6 +47,8 @@ enciphered with its key, differs from the ciphertext at the garbled letters alon
 and its crib is its plaintext's, clear of them).
 """
 import argparse
+import gettext
+import glob
 import math
 import os
 import random
@@ -111,6 +113,22 @@ FILLERS = {
            "HOWEVER", "THUS", "MERELY"},
 }
 CODE_CHARACTERS = set("/_=<>*[]{}$\\@#|~^`+%&")
+
+
+def catalogue_messages(language):
+    """The installed German gettext catalogues' messages of 40 characters or more that hold no
+    code (for "en", the English messages that they translate), catalogue by catalogue."""
+    for path in sorted(glob.glob("/usr/share/locale/de/LC_MESSAGES/*.mo")):
+        try:
+            with open(path, "rb") as f:
+                catalogue = gettext.GNUTranslations(f)
+        except Exception:  # a catalogue that gettext cannot read is left out
+            continue
+        texts = catalogue._catalog.values() if language == "de" else catalogue._catalog.keys()
+        for text in texts:
+            if isinstance(text, str) and len(text) >= 40 and \
+                    not re.search(r"[%<>{}\\/_=$@#|~]", text):
+                yield text
 
 
 def page_files(package):

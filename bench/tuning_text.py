@@ -6,11 +6,8 @@ language corpus and the benchmark's messages; which are installed differs betwee
 the text does too.
 
 usage: python3 bench/tuning_text.py de|en > TEXT"""
-import gettext
-import glob
 import os
 import random
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,19 +20,9 @@ def main():
     lang = sys.argv[1]
     rng = random.Random(7)
     out = []
-    for path in sorted(glob.glob("/usr/share/locale/de/LC_MESSAGES/*.mo")):
-        try:
-            with open(path, "rb") as f:
-                catalogue = gettext.GNUTranslations(f)
-        except Exception:  # a catalogue that gettext cannot read is left out
-            continue
-        texts = catalogue._catalog.values() if lang == "de" else catalogue._catalog.keys()
-        for t in texts:
-            if not isinstance(t, str) or len(t) < 40 or re.search(r"[%<>{}\\/_=$@#|~]", t):
-                continue
-            words = traffic.traffic_words([t], lang, rng)
-            if len(words) < 3:
-                continue
+    for text in traffic.catalogue_messages(lang):
+        words = traffic.traffic_words([text], lang, rng)
+        if len(words) >= 3:
             out.append(traffic.join(words, rng))
     print("\n".join(out))
 
